@@ -1,0 +1,29 @@
+// Display back ends: where the screen is shown. The library picks one when the mode is entered
+// (window, terminal, or none) and tells it when the picture should be brought up to date.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "graphics/screen.h"
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // The screen changed; a back end that refreshes while drawing may do so here, rate-limited
+    // so that drawing is not slowed. Called often: must be cheap.
+    virtual void screenChanged(const Screen&) {}
+    // Bring the picture fully up to date: the program is about to write to the console or to
+    // wait for a key.
+    virtual void show(const Screen& screen) = 0;
+    // A descriptor that becomes readable when the display has events (keys, close, expose),
+    // or -1 if the display has none or cannot offer one (then pollEvents is called every ~10 ms).
+    virtual int eventFd() const { return -1; }
+    // Handles pending events (redraw on expose and resize). Returns true with a key code when the
+    // user pressed a key or closed the window; a two-code key gives 0 first, then its scan code.
+    virtual bool pollEvents(const Screen&, unsigned char& /*key*/) { return false; }
+};
+
+// Each returns null and sets the reason when the back end cannot start here.
+std::unique_ptr<Display> openWindowDisplay(std::string& reason);
+std::unique_ptr<Display> openTerminalDisplay(std::string& reason);

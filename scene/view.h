@@ -1,0 +1,31 @@
+// View transform: angles in degrees to a rotation, a projection distance and an eye offset.
+#pragma once
+
+#include "scene/point3.h"
+
+// One axis of the sampling grid. The passes walk x upward from `first` and y downward from
+// `last`, accumulating the step, so `step` must be positive for a walk to end.
+struct AxisRange {
+    double first;
+    double last;
+    double step;
+};
+
+struct ViewTransform {
+    // Row by row: row 0 is the picture X axis, row 1 the line of sight, row 2 the picture Y axis.
+    double matrix[9];
+    double distance;
+    // distance times row 1: added to a surface point before rotation, so that the surface
+    // origin lies at depth `distance`.
+    Point3 eyeOffset;
+};
+
+// Reduces the angle into [0, 360) by repeated subtraction or addition of 360 and converts it with
+// the six-digit factor 0.0174533, not pi/180. A NaN or infinite angle gives NaN; a huge angle is
+// first brought near the range with fmod so the reduction always ends.
+double angleToRadians(double degrees);
+
+ViewTransform makeView(double elevation, double roll, double azimuth, double distance);
+
+// Perspective projection: (X, Y, z) with the height z unchanged. The depth is not checked.
+Point3 projectPoint(const ViewTransform& view, const Point3& p);

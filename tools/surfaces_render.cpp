@@ -1,0 +1,2 @@
+// Placeholder until the render tool lands.
+int main() { return 0; }
