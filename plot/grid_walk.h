@@ -7,13 +7,22 @@
 
 #include "scene/view.h"
 
-// A walk ends only if adding the step moves the loop value toward the bound at every magnitude
-// it passes; a step that is zero, negative, NaN or below the resolution of the range's largest
-// value would loop forever.
+// A walk ends only if adding the step moves every value it can reach toward the bound. Those
+// values lie within the range's largest magnitude, and the one that moves least is the power of
+// two that starts that magnitude's binade: its last mantissa bit is 0, so a step of exactly half
+// its spacing rounds back to it. A step that moves that value moves all others. A zero, negative
+// or NaN step never ends, nor does a walk from or toward an infinite bound; a NaN bound fails the
+// first test and visits nothing.
 inline bool walkEnds(const AxisRange& range) {
     if (!(range.step > 0.0)) return false;
+    if (std::isnan(range.first) || std::isnan(range.last)) return true;
     const double largest = std::max(std::fabs(range.first), std::fabs(range.last));
-    return !(largest + range.step == largest);
+    if (!std::isfinite(largest)) return false;
+    if (largest == 0.0) return true;
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    const double binadeStart = std::ldexp(0.5, exponent);
+    return binadeStart + range.step != binadeStart;
 }
 
 // Visits rows from yRange.last downward and, in each row, x from xRange.first upward. Both bounds
