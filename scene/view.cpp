@@ -14,9 +14,9 @@ constexpr double kLargestLoopedAngle = 360.0 * 1.0e6;
 double angleToRadians(double degrees) {
     if (!std::isfinite(degrees)) return std::numeric_limits<double>::quiet_NaN();
     if (std::fabs(degrees) > kLargestLoopedAngle) {
-        // Every subtraction of the loop is exact at these magnitudes, so fmod gives the value the
-        // loop would reach, except that a negative multiple of 360 comes out as -0 where the
-        // loop's last addition gives +0.
+        // Wherever the loop can end (below about 2^55) each of its steps is exact, so fmod gives
+        // the value the loop would reach, except that a negative multiple of 360 comes out as -0
+        // where the loop's last addition gives +0.
         degrees = std::fmod(degrees, 360.0);
         if (degrees == 0.0) degrees = 0.0;
     }
