@@ -1,22 +1,66 @@
-// Placeholder until the console layer lands.
+// The console calls: text out, keys in, and the start of the terminal mode on first use.
 #include "console/console.h"
 
-#include <cctype>
 #include <cstdarg>
 
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include "console/console_listener.h"
+#include "console/keyboard.h"
+#include "console/terminal_mode.h"
+
 namespace console {
+namespace {
+
+ConsoleListener* attached = nullptr;
+
+// The first console call of the run comes before the menu's first text: from here to the end the
+// terminal is in key-at-a-time mode. Done on first use rather than at start-up, so that programs
+// that link the console without calling it (the tools) leave the terminal alone.
+void start() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    startKeyboard();
+    if (isatty(STDOUT_FILENO) == 1) std::setvbuf(stdout, nullptr, _IONBF, 0);
+    startTerminalMode();
+}
+
+}  // namespace
+
+void setConsoleListener(ConsoleListener* listener) {
+    attached = listener;
+}
+
 int printf(const char* format, ...) {
+    start();
+    if (attached != nullptr) attached->consoleWillWrite();
     va_list args;
     va_start(args, format);
-    const int n = std::vprintf(format, args);
+    const int written = std::vprintf(format, args);
     va_end(args);
-    std::fflush(stdout);
-    return n;
+    return written;
 }
-int fflush(std::FILE*) { return 0; }
+
+int fflush(std::FILE* stream) {
+    start();
+    if (stream == stdin) {
+        __fpurge(stream);
+        return 0;
+    }
+    return std::fflush(stream);
+}
+
 int getch() {
-    const int c = std::getchar();
-    return c == EOF ? kEndOfInput : c;
+    start();
+    std::fflush(stdout);  // a prompt on a pipe shows before the wait, too
+    if (attached != nullptr) attached->consoleWillWait();
+    return readKey(attached);
 }
-int toupper(int code) { return std::toupper(code); }
+
+int toupper(int code) {
+    return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+}
+
 }  // namespace console

@@ -1,0 +1,261 @@
+// Escape sequences, Backspace and UTF-8 characters to the old keyboard's key codes.
+#include "console/key_decoder.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace console {
+namespace {
+
+constexpr unsigned char kEsc = 0x1b;
+constexpr std::size_t kLongestSequence = 32;
+
+// The codes of one extended key, plain and with each modifier.
+struct ExtendedKey {
+    unsigned char plain, shift, ctrl, alt;
+};
+
+constexpr ExtendedKey kUp{72, 72, 141, 152};
+constexpr ExtendedKey kDown{80, 80, 145, 160};
+constexpr ExtendedKey kLeft{75, 75, 115, 155};
+constexpr ExtendedKey kRight{77, 77, 116, 157};
+constexpr ExtendedKey kHome{71, 71, 119, 151};
+constexpr ExtendedKey kEnd{79, 79, 117, 159};
+constexpr ExtendedKey kPgUp{73, 73, 132, 153};
+constexpr ExtendedKey kPgDn{81, 81, 118, 161};
+constexpr ExtendedKey kIns{82, 82, 146, 162};
+constexpr ExtendedKey kDel{83, 83, 147, 163};
+constexpr ExtendedKey kCentre{76, 76, 143, 76};
+constexpr ExtendedKey kBackTab{15, 15, 15, 15};
+constexpr ExtendedKey kUnknown{kUnknownKey, kUnknownKey, kUnknownKey, kUnknownKey};
+
+// F1 to F12.
+constexpr ExtendedKey functionKey(int n) {
+    if (n == 11) return {133, 135, 137, 139};
+    if (n == 12) return {134, 136, 138, 140};
+    const auto i = static_cast<unsigned char>(n - 1);
+    return {static_cast<unsigned char>(59 + i), static_cast<unsigned char>(84 + i),
+            static_cast<unsigned char>(94 + i), static_cast<unsigned char>(104 + i)};
+}
+
+// Modifier bits as xterm sends them in a parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+
+unsigned char codeFor(const ExtendedKey& key, int modifiers) {
+    if (modifiers & kCtrl) return key.ctrl;
+    if (modifiers & (kAlt | kMeta)) return key.alt;
+    if (modifiers & kShift) return key.shift;
+    return key.plain;
+}
+
+int modifiersOf(int parameter) {
+    return parameter >= 1 && parameter <= 16 ? parameter - 1 : 0;
+}
+
+DecodedKey oneCode(std::size_t consumed, unsigned char code) {
+    DecodedKey key;
+    key.consumed = consumed;
+    key.count = 1;
+    key.codes[0] = code;
+    return key;
+}
+
+DecodedKey twoCodes(std::size_t consumed, unsigned char scanCode) {
+    DecodedKey key;
+    key.consumed = consumed;
+    key.count = 2;
+    key.codes[1] = scanCode;
+    return key;
+}
+
+// The keys named by the final letter of ESC [ or ESC O.
+struct LetterKey {
+    char final;
+    ExtendedKey key;
+};
+constexpr LetterKey kLetterKeys[] = {{'A', kUp},
+                                     {'B', kDown},
+                                     {'C', kRight},
+                                     {'D', kLeft},
+                                     {'E', kCentre},
+                                     {'F', kEnd},
+                                     {'H', kHome},
+                                     {'P', functionKey(1)},
+                                     {'Q', functionKey(2)},
+                                     {'R', functionKey(3)},
+                                     {'S', functionKey(4)},
+                                     {'Z', kBackTab}};
+
+bool letterKey(char final, ExtendedKey& key) {
+    for (const auto& entry : kLetterKeys) {
+        if (entry.final == final) {
+            key = entry.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The keys of ESC [ n ~, by n (VT220 style; 7 and 8 are rxvt's Home and End).
+constexpr ExtendedKey kTildeKeys[] = {
+    kUnknown,       kHome,           kIns,           kDel,
+    kEnd,           kPgUp,           kPgDn,          kHome,
+    kEnd,           kUnknown,        kUnknown,       functionKey(1),
+    functionKey(2), functionKey(3),  functionKey(4), functionKey(5),
+    kUnknown,       functionKey(6),  functionKey(7), functionKey(8),
+    functionKey(9), functionKey(10), kUnknown,       functionKey(11),
+    functionKey(12)};
+
+ExtendedKey tildeKey(int n) {
+    constexpr int count = sizeof kTildeKeys / sizeof kTildeKeys[0];
+    return n >= 0 && n < count ? kTildeKeys[n] : kUnknown;
+}
+
+bool isParameterByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x3f;
+}
+bool isIntermediateByte(unsigned char c) {
+    return c >= 0x20 && c <= 0x2f;
+}
+bool isFinalByte(unsigned char c) {
+    return c >= 0x40 && c <= 0x7e;
+}
+
+// Decimal numbers separated by ';'; false for anything else (private markers, sub-parameters).
+bool parseParameters(std::string_view text, std::vector<int>& numbers) {
+    numbers.assign(1, 0);
+    bool any = false;
+    for (const char c : text) {
+        if (c == ';') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+            int& n = numbers.back();
+            if (n < 10000) n = n * 10 + (c - '0');
+            any = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any && numbers.size() == 1) numbers.clear();
+    return true;
+}
+
+int parameterOr(const std::vector<int>& numbers, std::size_t i, int fallback) {
+    return i < numbers.size() && numbers[i] != 0 ? numbers[i] : fallback;
+}
+
+// ESC [ or ESC O and what follows: where the sequence ends, or 0 if it is not complete yet;
+// `broken` when a byte that belongs to no sequence ends it early (the byte is not consumed).
+std::size_t sequenceEnd(std::string_view input, bool& broken) {
+    broken = false;
+    std::size_t i = 2;
+    while (i < input.size() && isParameterByte(static_cast<unsigned char>(input[i]))) ++i;
+    while (i < input.size() && isIntermediateByte(static_cast<unsigned char>(input[i]))) ++i;
+    if (i == input.size()) return 0;
+    if (!isFinalByte(static_cast<unsigned char>(input[i]))) {
+        broken = true;
+        return i;
+    }
+    return i + 1;
+}
+
+DecodedKey decodeControlSequence(std::string_view seq) {
+    const unsigned char final = static_cast<unsigned char>(seq.back());
+    std::vector<int> numbers;
+    if (!parseParameters(seq.substr(2, seq.size() - 3), numbers)) {
+        return twoCodes(seq.size(), kUnknownKey);
+    }
+    ExtendedKey key;
+    if (final == '~') {
+        return twoCodes(seq.size(), codeFor(tildeKey(parameterOr(numbers, 0, 0)),
+                                            modifiersOf(parameterOr(numbers, 1, 1))));
+    }
+    if (final == '^' || final == '@') {  // rxvt: Ctrl, Ctrl+Shift
+        return twoCodes(seq.size(), codeFor(tildeKey(parameterOr(numbers, 0, 0)), kCtrl));
+    }
+    if (letterKey(static_cast<char>(final), key)) {
+        return twoCodes(seq.size(), codeFor(key, modifiersOf(parameterOr(numbers, 1, 1))));
+    }
+    return twoCodes(seq.size(), kUnknownKey);
+}
+
+DecodedKey decodeSingleShift(std::string_view seq) {
+    const char final = seq.back();
+    std::vector<int> numbers;
+    if (!parseParameters(seq.substr(2, seq.size() - 3), numbers)) {
+        return twoCodes(seq.size(), kUnknownKey);
+    }
+    // The application keypad: Enter, the operators, the digits and '='.
+    if (final == 'M') return oneCode(seq.size(), 13);
+    if (final == 'X') return oneCode(seq.size(), '=');
+    if (final >= 'j' && final <= 'y') {
+        return oneCode(seq.size(), static_cast<unsigned char>("*+,-./0123456789"[final - 'j']));
+    }
+    ExtendedKey key;
+    if (letterKey(final, key)) {
+        // Old forms put the modifier alone (ESC O 5 P); newer ones after a 1 (ESC O 1 ; 5 P).
+        const int modifier = numbers.empty() ? 1 : parameterOr(numbers, numbers.size() - 1, 1);
+        return twoCodes(seq.size(), codeFor(key, modifiersOf(modifier)));
+    }
+    return twoCodes(seq.size(), kUnknownKey);
+}
+
+DecodedKey decodeEscape(std::string_view input, bool final) {
+    if (input.size() == 1) return final ? oneCode(1, kEsc) : DecodedKey{};
+    const char kind = input[1];
+    if (kind != '[' && kind != 'O') return oneCode(1, kEsc);  // Esc, then that byte on its own
+    if (input.size() == 2) return final ? oneCode(1, kEsc) : DecodedKey{};
+    if (kind == '[' && input[2] == '[') {  // Linux console: ESC [ [ A to E are F1 to F5
+        if (input.size() == 3) return final ? twoCodes(3, kUnknownKey) : DecodedKey{};
+        const char c = input[3];
+        return twoCodes(4, c >= 'A' && c <= 'E' ? functionKey(c - 'A' + 1).plain : kUnknownKey);
+    }
+    bool broken = false;
+    const std::size_t end = sequenceEnd(input.substr(0, kLongestSequence), broken);
+    if (broken) return twoCodes(end, kUnknownKey);
+    if (end == 0) {
+        if (final || input.size() >= kLongestSequence) {
+            return twoCodes(std::min(input.size(), kLongestSequence), kUnknownKey);
+        }
+        return DecodedKey{};
+    }
+    const std::string_view seq = input.substr(0, end);
+    return kind == '[' ? decodeControlSequence(seq) : decodeSingleShift(seq);
+}
+
+bool isContinuation(unsigned char c) {
+    return (c & 0xc0) == 0x80;
+}
+
+// A UTF-8 character starting with `lead` (0xc2 to 0xf4); a lead that starts no valid character
+// is a code of its own (a terminal in Latin-1 sends such bytes alone).
+DecodedKey decodeUtf8(std::string_view input, bool final) {
+    const auto lead = static_cast<unsigned char>(input[0]);
+    const std::size_t length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range, narrower for some leads
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+    unsigned long codePoint = lead & (0x7fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == input.size()) return final ? oneCode(1, lead) : DecodedKey{};
+        const auto c = static_cast<unsigned char>(input[i]);
+        if (!isContinuation(c) || (i == 1 && (c < low || c > high))) return oneCode(1, lead);
+        codePoint = (codePoint << 6) | (c & 0x3fu);
+    }
+    return oneCode(length, codePoint <= 0xff ? static_cast<unsigned char>(codePoint) : kUnknownKey);
+}
+
+}  // namespace
+
+DecodedKey decodeKey(std::string_view input, bool final) {
+    const auto first = static_cast<unsigned char>(input[0]);
+    if (first == kEsc) return decodeEscape(input, final);
+    if (first == 127) return oneCode(1, 8);
+    if (first == 0) return twoCodes(1, 3);
+    if (first >= 0xc2 && first <= 0xf4) return decodeUtf8(input, final);
+    return oneCode(1, first);
+}
+
+}  // namespace console

@@ -1,0 +1,14 @@
+// The terminal's key-at-a-time mode for the whole run, and giving the terminal back as it was.
+#pragma once
+
+namespace console {
+
+// When standard input is a terminal: saves its settings and switches it to key-at-a-time mode
+// (no echo, no line editing, no signal or flow-control keys, output processing kept). Whenever
+// standard input or output is a terminal: arranges for the saved settings to come back and the
+// cursor to show on exit and on SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGPIPE (the program then
+// dies by that signal), around a stop by SIGTSTP, and for the mode to come back on SIGCONT.
+// Signals that were ignored when the program started stay ignored. Call once.
+void startTerminalMode();
+
+}  // namespace console
