@@ -27,3 +27,5 @@ public:
 // Each returns null and sets the reason when the back end cannot start here.
 std::unique_ptr<Display> openWindowDisplay(std::string& reason);
 std::unique_ptr<Display> openTerminalDisplay(std::string& reason);
+// Shows nothing; always starts.
+std::unique_ptr<Display> openOffscreenDisplay();

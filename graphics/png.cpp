@@ -1,8 +1,83 @@
-// Placeholder until the PNG encoder lands.
+// PNG encoding through libpng: 4 bits a pixel, the 16 palette colours, fast compression.
 #include "graphics/png.h"
 
-std::string encodeScreenPng(const Screen&) { return {}; }
-bool writeScreenPng(const Screen&, const std::string& path, std::string& error) {
-    error = path + ": PNG output not built yet";
-    return false;
+#include <png.h>
+
+#include <csetjmp>
+#include <stdexcept>
+
+#include "graphics/atomic_file.h"
+#include "graphics/palette.h"
+
+namespace {
+constexpr int kRowBytes = kScreenWidth / 2;
+
+// libpng is C: nothing may unwind through it, so a failure to grow the output goes back through
+// png_error, which jumps to the setjmp in encodeInto.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        out->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) png_error(png, "out of memory");
+}
+
+void flushNothing(png_structp) {}
+
+void packRow(const uint8_t* pixel, png_byte* row) {
+    // Two pixels a byte, the left one in the high four bits.
+    for (int i = 0; i < kRowBytes; ++i) {
+        row[i] = static_cast<png_byte>(((pixel[2 * i] & 0x0F) << 4) | (pixel[2 * i + 1] & 0x0F));
+    }
+}
+
+// Only trivially destructible locals here, as longjmp skips destructors.
+bool encodeInto(const Screen& screen, std::string& out, png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    // Level 1 is about three times faster than the default here and the file is hardly larger:
+    // the long runs of black compress well at any level. Palette images gain nothing from filters.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colors[kPaletteSize];
+    for (int i = 0; i < kPaletteSize; ++i) {
+        colors[i] = {kPalette[i].red, kPalette[i].green, kPalette[i].blue};
+    }
+    png_set_PLTE(png, info, colors, kPaletteSize);
+    png_write_info(png, info);
+    png_byte row[kRowBytes];
+    for (int y = 0; y < kScreenHeight; ++y) {
+        packRow(screen.pixels + y * kScreenWidth, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+}  // namespace
+
+std::string encodeScreenPng(const Screen& screen) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    std::string out;
+    const bool done = info != nullptr && encodeInto(screen, out, png, info);
+    png_destroy_write_struct(&png, &info);
+    // libpng fails only when memory runs out; its message has already gone to stderr.
+    if (!done) throw std::bad_alloc();
+    return out;
+}
+
+bool writeScreenPng(const Screen& screen, const std::string& path, std::string& error) {
+    std::string bytes;
+    try {
+        bytes = encodeScreenPng(screen);
+    } catch (const std::bad_alloc&) {
+        error = path + ": out of memory while encoding the PNG";
+        return false;
+    }
+    return writeFileAtomically(path, bytes, error);
 }

@@ -1,5 +1,5 @@
 // The screen record: 640 x 480 colour numbers, row by row from the top, and read access to the
-// library's one screen for tools and tests.
+// library's one screen and its current colour for tools and tests.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,6 @@ struct Screen {
 
 // The library's screen as it is now (all black before initgraph).
 const Screen& currentScreen();
+
+// The colour number last given to setcolor, all 16 bits of it (15 after initgraph).
+int16_t currentColor();

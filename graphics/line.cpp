@@ -1,0 +1,127 @@
+// Bresenham's line with an exact clip: the visible stretch of the long axis is solved for first.
+#include "graphics/line.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Floor and ceiling of a / b for b > 0.
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t ceilDiv(int64_t a, int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+// One line in terms of its long axis ("major") and its short axis ("minor"): the start, the
+// length along the major axis (> 0) and the signed run along the minor axis (|run| <= length).
+// The pixel at major step t has minor offset floor((2 run t + length) / (2 length)), the nearest
+// row with ties upward.
+struct AxisLine {
+    int64_t major0;
+    int64_t minor0;
+    int64_t length;
+    int64_t run;
+};
+
+// Steps t in [first, last] whose pixel lies inside [0, majorSize) x [0, minorSize); first > last
+// when none does.
+void visibleSteps(const AxisLine& l, int majorSize, int minorSize, int64_t& first, int64_t& last) {
+    first = std::max<int64_t>(0, -l.major0);
+    last = std::min<int64_t>(l.length, majorSize - 1 - l.major0);
+    if (first > last) return;
+
+    // With lo = -minor0 and hi = minorSize - 1 - minor0, the minor offset lies in [lo, hi] exactly
+    // when p <= 2 run t <= q; the minor offset is monotone in t, so this is one interval of t.
+    const int64_t lo = -l.minor0;
+    const int64_t hi = minorSize - 1 - l.minor0;
+    const int64_t p = 2 * l.length * lo - l.length;
+    const int64_t q = 2 * l.length * hi + l.length - 1;
+    const int64_t slope = 2 * l.run;
+    if (slope > 0) {
+        first = std::max(first, ceilDiv(p, slope));
+        last = std::min(last, floorDiv(q, slope));
+    } else if (slope < 0) {
+        first = std::max(first, ceilDiv(-q, -slope));
+        last = std::min(last, floorDiv(-p, -slope));
+    } else if (p > 0 || q < 0) {
+        last = first - 1;
+    }
+}
+
+void walk(const AxisLine& l, int64_t first, int64_t last, uint8_t* origin, int64_t majorStride,
+          int64_t minorStride, uint8_t color) {
+    const int64_t twiceLength = 2 * l.length;
+    int64_t minorOffset = 0;
+    int64_t remainder = l.length;  // numerator - 2 length * minorOffset, in [0, 2 length)
+    if (first > 0) {
+        const int64_t numerator = 2 * l.run * first + l.length;
+        minorOffset = floorDiv(numerator, twiceLength);
+        remainder = numerator - minorOffset * twiceLength;
+    }
+    const int64_t step = 2 * l.run;
+    uint8_t* pixel =
+        origin + (l.major0 + first) * majorStride + (l.minor0 + minorOffset) * minorStride;
+    for (int64_t t = first;; ++t) {
+        *pixel = color;
+        if (t == last) break;
+        pixel += majorStride;
+        remainder += step;
+        if (remainder >= twiceLength) {
+            remainder -= twiceLength;
+            pixel += minorStride;
+        } else if (remainder < 0) {
+            remainder += twiceLength;
+            pixel -= minorStride;
+        }
+    }
+}
+
+bool onCanvas(const Canvas& canvas, int x, int y) {
+    return x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
+}
+
+}  // namespace
+
+void rasterizeLine(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                   uint8_t color) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    if (dx == 0 && dy == 0) {
+        if (onCanvas(canvas, x1, y1)) {
+            canvas.pixels[static_cast<int64_t>(y1) * canvas.pitch + x1] = color;
+        }
+        return;
+    }
+    AxisLine l;
+    int majorSize;
+    int minorSize;
+    int64_t majorStride;
+    int64_t minorStride;
+    if (std::abs(dx) >= std::abs(dy)) {
+        // Ordered left to right.
+        const bool forward = dx > 0;
+        l = {forward ? x1 : x2, forward ? y1 : y2, std::abs(dx), forward ? dy : -dy};
+        majorSize = canvas.width;
+        minorSize = canvas.height;
+        majorStride = 1;
+        minorStride = canvas.pitch;
+    } else {
+        // Ordered top to bottom.
+        const bool forward = dy > 0;
+        l = {forward ? y1 : y2, forward ? x1 : x2, std::abs(dy), forward ? dx : -dx};
+        majorSize = canvas.height;
+        minorSize = canvas.width;
+        majorStride = canvas.pitch;
+        minorStride = 1;
+    }
+    int64_t first = 0;
+    int64_t last = l.length;
+    // Most lines lie wholly on the canvas, and then every pixel between the ends does too.
+    if (!onCanvas(canvas, x1, y1) || !onCanvas(canvas, x2, y2)) {
+        visibleSteps(l, majorSize, minorSize, first, last);
+        if (first > last) return;
+    }
+    walk(l, first, last, canvas.pixels, majorStride, minorStride, color);
+}

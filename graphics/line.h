@@ -1,0 +1,23 @@
+// Line rasterising into any buffer of colour numbers, so that it can be checked on tiny canvases.
+#pragma once
+
+#include <cstdint>
+
+// A rectangle of colour numbers: pixel (x, y) is pixels[y * pitch + x], (0, 0) top left.
+struct Canvas {
+    uint8_t* pixels;
+    int width;
+    int height;
+    int pitch;
+};
+
+// Sets the pixels of the line from (x1, y1) to (x2, y2) that lie on the canvas to `color`.
+//
+// The line is the one drawn on an unbounded canvas: one pixel per column when it is at least as
+// wide as high (one per row otherwise), both ends included, each pixel the nearest to the exact
+// line, with an exact tie going to the larger row (or column). The ends are first put in order
+// of the long axis, so a line and its reverse set the same pixels. Clipping finds the visible
+// part in exact integer arithmetic and only its pixels are walked, wherever the ends lie in the
+// 16-bit range.
+void rasterizeLine(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                   uint8_t color);
