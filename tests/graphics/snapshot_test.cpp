@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "console/console.h"
 #include "fresh_process.h"
 #include "graphics/graphics.h"
 #include "graphics/show_moments.h"
@@ -47,6 +48,23 @@ TEST(Snapshot, IsWrittenAtEveryShowMoment) {
             screenShowListener().consoleWillWrite();
             EXPECT_TRUE(fileShowsScreen(path));
             EXPECT_EQ(folder.listing(), "shown.png ");
+        },
+        "^$");
+}
+
+TEST(Snapshot, IsWrittenWhenTheProgramWritesToTheConsole) {
+    expectInFreshProcess(
+        [] {
+            TempFolder folder;
+            const std::string path = folder.file("shown.png");
+            setenv("SURFACES_SNAPSHOT", path.c_str(), 1);
+            console::printf("%s", "");
+            EXPECT_FALSE(std::filesystem::exists(path));  // not in the mode yet
+            enterMode();
+            setcolor(10);
+            line(5, 400, 600, 20);
+            console::printf("%s", "");
+            EXPECT_TRUE(fileShowsScreen(path));
         },
         "^$");
 }
