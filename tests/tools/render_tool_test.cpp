@@ -1,0 +1,148 @@
+// The render tool from the outside: its outputs, and its refusals of bad arguments and of
+// unwritable files, each with one line on standard error, exit status 2 and no file left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace {
+size_t lineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+void expectOneErrorLine(const ToolRun& run, const std::string& mention) {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("surfaces-render: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(mention), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+}
+}  // namespace
+
+TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mention;  // the argument named in the message
+    };
+    const Case cases[] = {
+        {{"d"}, "'d'"},
+        {{"A"}, "'A'"},
+        {{"a", "b"}, "'b'"},
+        {{"a", "--frob"}, "--frob"},
+        {{"a", "--x"}, "--x: needs a value"},
+        {{"a", "--lines="}, "--lines: empty file name"},
+        {{"a", "--x=1,2"}, "--x"},
+        {{"a", "--x=1,2,3,4"}, "--x"},
+        {{"a", "--x=1,,0.1"}, "--x"},
+        {{"a", "--x=1,2,abc"}, "'abc' is not a number"},
+        {{"a", "--x= 1,2,0.1"}, "--x"},
+        {{"a", "--x=1,2,0.1x"}, "'0.1x'"},
+        {{"a", "--x=0x1p-4,2,0.1"}, "'0x1p-4'"},
+        {{"a", "--y=-inf,2,0.1"}, "not a finite number"},
+        {{"a", "--view=1,2,3,nan"}, "--view"},
+        {{"a", "--view=1,2,3,1e999"}, "out of the range"},
+        {{"a", "--view=1,2,3"}, "--view"},
+        {{"a", "--x=-2,2,0"}, "--x"},
+        {{"a", "--y=-2,2,-0.05"}, "--y"},
+        {{"a", "--x=1e17,1.0000000000000006e17,1"}, "would never end"},
+        {{"a", "--x=1,1.0000000000000007,1.1102230246251565e-16"}, "would never end"},
+        {{"a", "--x=-2,2,0.0001", "--y=-2,2,0.0001"}, "100000000"},
+        {{"a", "--x=0,1,1e-9"}, "100000000"},
+        {{"a", "--surface", "cosh"}, "--surface"},
+        {{"a", "--x=-2,2,0.1", "--x=-2,2,0.1"}, "--x: given twice"},
+        {{"a", "--png", "-"}, "--png"},
+        {{"--surface", "sincos", "--x=-2,2,0.05", "--y=-2,2,0.05"}, "--view"},
+        {{"--x=-2,2,0.05", "--y=-2,2,0.05", "--view=1,2,3,4"}, "--surface"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        ScratchFolder folder;
+        // Outputs are asked for in front, so that a refused run could leave them behind.
+        std::vector<std::string> args;
+        const auto mentions = [&](const std::string& option) {
+            return std::any_of(c.args.begin(), c.args.end(),
+                               [&](const std::string& a) { return a.rfind(option, 0) == 0; });
+        };
+        if (!mentions("--png")) args.insert(args.end(), {"--png", folder.file("out.png")});
+        if (!mentions("--lines")) args.insert(args.end(), {"--lines", folder.file("out.lines")});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = runTool(args);
+        expectOneErrorLine(run, c.mention);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_TRUE(folder.entries().empty());
+    }
+}
+
+TEST(RenderTool, WriteErrorsNameTheFileAndLeaveNothingBehind) {
+    ScratchFolder folder;
+    const std::string missing = folder.file("no-such-folder/out.lines");
+    expectOneErrorLine(runTool({"a", "--lines", missing}), missing + ": No such file or directory");
+
+    const std::string missingPng = folder.file("no-such-folder/out.png");
+    expectOneErrorLine(runTool({"a", "--png", missingPng}), missingPng + ": No such file");
+
+    // A folder in the way of the output: the temporary file must not stay behind.
+    const std::string inTheWay = folder.file("taken");
+    std::filesystem::create_directory(inTheWay);
+    expectOneErrorLine(runTool({"a", "--lines", inTheWay}), inTheWay + ": ");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"taken"});
+    EXPECT_TRUE(std::filesystem::is_empty(inTheWay));
+
+    expectOneErrorLine(runTool({"a"}, "/dev/full"), "standard output: No space left on device");
+}
+
+TEST(RenderTool, HelpDescribesTheOptions) {
+    const ToolRun run = runTool({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.err.empty());
+    for (const char* word : {"usage: surfaces-render", "--lines", "--png", "--surface", "--x=",
+                             "--y=", "--view=", "sincos", "normal", "mandelbrot", "100000000"}) {
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(RenderTool, WritesTheLineLogToStandardOutputOrAFile) {
+    const ToolRun toStdout = runTool({"a"});
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_TRUE(toStdout.err.empty());
+    EXPECT_EQ(lineCount(toStdout.out), 12800u);
+
+    ScratchFolder folder;
+    const ToolRun toFile = runTool({"a", "--lines", folder.file("a.lines")});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_TRUE(toFile.out.empty());
+    EXPECT_EQ(readFile(folder.file("a.lines")), toStdout.out);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"a.lines"});
+
+    // "colour x1 y1 x2 y2": five decimal integers, single spaces.
+    const std::string first = toStdout.out.substr(0, toStdout.out.find('\n'));
+    EXPECT_EQ(std::count(first.begin(), first.end(), ' '), 4) << first;
+    EXPECT_EQ(first.find_first_not_of("-0123456789 "), std::string::npos) << first;
+}
+
+TEST(RenderTool, OptionsReplaceSingleValuesOfAScene) {
+    const std::string sceneA = runTool({"a"}).out;
+    // The same values given in full, in other spellings of the same doubles.
+    const ToolRun spelled = runTool({"--surface=sincos", "--x=-2,2,0.050000000000000003", "--y",
+                                     "-2.0,+2,5e-2", "--view=4.5e1,210,15,100.0"});
+    EXPECT_EQ(spelled.status, 0) << spelled.err;
+    EXPECT_EQ(spelled.out, sceneA);
+
+    const ToolRun coarser = runTool({"a", "--x=-2,2,0.1"});
+    EXPECT_EQ(coarser.status, 0) << coarser.err;
+    EXPECT_EQ(lineCount(coarser.out), 2u * 40u * 80u);
+
+    const ToolRun otherSurface = runTool({"c", "--surface", "sincos", "--x=-2,2,0.05"});
+    EXPECT_EQ(otherSurface.status, 0) << otherSurface.err;
+    EXPECT_EQ(lineCount(otherSurface.out), 2u * 80u * 321u);
+
+    // A flat surface cannot be fitted: nothing is drawn, which is no error.
+    const ToolRun nothing = runTool({"a", "--x=0,0.01,0.05", "--y=0,0.01,0.05"});
+    EXPECT_EQ(nothing.status, 0) << nothing.err;
+    EXPECT_TRUE(nothing.out.empty());
+}
