@@ -1,0 +1,67 @@
+// The program with standard input that is no terminal: a pipe's bytes are the keys, and the end
+// of the input ends every wait at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/wait.h>
+
+#include "run_support.h"
+
+namespace {
+
+using e2e::kClosing;
+using e2e::kMenu;
+
+const std::string kMenuThenClosing = std::string(kMenu) + kClosing;
+
+void expectNormalEnd(const e2e::Finished& run) {
+    ASSERT_FALSE(run.timedOut) << "did not end; output: " << run.out;
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << e2e::describeStatus(run.status) << "; " << run.err;
+    EXPECT_EQ(run.out, kMenuThenClosing);
+    EXPECT_EQ(run.err, "");
+}
+
+// echo b | surfaces, and the like: the first byte chooses, the next (or the end) finishes.
+TEST(WithoutTerminal, PipedKeysChooseTheScene) {
+    const struct {
+        std::string input;
+        char scene;
+    } cases[] = {{"b\n", 'b'}, {"a", 'a'}, {"C", 'c'}, {"cq", 'c'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("input '" + c.input + "'");
+        e2e::ScratchDir dir;
+        const auto run = e2e::runToEnd(
+            e2e::kSurfaces, {},
+            {{"SURFACES_DISPLAY", "none"}, {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}},
+            "|" + c.input);
+        expectNormalEnd(run);
+        const std::string expected = dir.path("expected.png");
+        ASSERT_EQ(e2e::renderPng(c.scene, expected), "");
+        EXPECT_EQ(e2e::comparePngs(dir.path("snapshot.png"), expected), "");
+    }
+}
+
+TEST(WithoutTerminal, EmptyOrClosedInputEndsAtOnce) {
+    const struct {
+        const char* name;
+        std::string stdinPath;
+    } cases[] = {{"/dev/null", "/dev/null"},
+                 {"empty pipe", "|"},
+                 {"closed", ""},
+                 {"other key", "|x"},
+                 {"escape sequence", "|\x1b[A"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::ScratchDir dir;
+        const auto run = e2e::runToEnd(
+            e2e::kSurfaces, {},
+            {{"SURFACES_DISPLAY", "none"}, {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}},
+            c.stdinPath);
+        expectNormalEnd(run);
+        EXPECT_FALSE(e2e::fileExists(dir.path("snapshot.png"))) << "graphics mode was entered";
+    }
+}
+
+}  // namespace

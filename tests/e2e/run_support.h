@@ -1,0 +1,81 @@
+// What the end-to-end tests share: the programs under test, scratch folders, child processes
+// with a chosen environment, PNG comparison and terminal settings.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+namespace e2e {
+
+extern const char* const kSurfaces;        // the program
+extern const char* const kSurfacesRender;  // the render tool
+
+// The menu and the closing line as they reach a terminal (output processing turns \n into \r\n)
+// and as they reach a pipe.
+extern const char* const kMenuOnTerminal;
+extern const char* const kClosingOnTerminal;
+extern const char* const kMenu;
+extern const char* const kClosing;
+extern const char* const kShowCursor;
+
+constexpr int kTimeoutMs = 60 * 1000;  // for anything that must happen; generous for sanitizers
+
+// A fresh folder, removed with its files at the end of the scope.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// This process's environment without DISPLAY and the program's own settings, plus `extra`.
+std::vector<std::string> childEnvironment(const Environment& extra);
+
+// In a child between fork and exec: default dispositions and an empty mask for every signal,
+// `ignored` ignored, no core files; then exec `program` with `environment`. Never returns.
+[[noreturn]] void execChild(const char* program, const std::vector<std::string>& args,
+                            const std::vector<std::string>& environment,
+                            const std::vector<int>& ignored);
+
+// Waits up to `timeoutMs` for the child to end; false if it did not.
+bool waitForExit(pid_t pid, int timeoutMs, int& status);
+// Kills and reaps a child that is still there.
+void killAndReap(pid_t pid);
+
+std::string describeStatus(int status);
+
+struct Finished {
+    int status = -1;
+    bool timedOut = false;
+    std::string out, err;
+};
+
+// Runs a program to its end with standard input from `stdinPath` ("" for a closed descriptor,
+// "|<bytes>" for a pipe holding those bytes), collecting its output.
+Finished runToEnd(const char* program, const std::vector<std::string>& args, const Environment& env,
+                  const std::string& stdinPath);
+
+// Renders a scene with the render tool; "" or what went wrong.
+std::string renderPng(char scene, const std::string& pngPath);
+
+// "" when both PNG files hold the same pixels, else what differs.
+std::string comparePngs(const std::string& actual, const std::string& expected);
+
+bool fileExists(const std::string& path);
+
+// Same settings: flags, line discipline, control characters and speeds.
+bool sameSettings(const termios& a, const termios& b);
+std::string describeSettings(const termios& t);
+
+}  // namespace e2e
