@@ -1,7 +1,123 @@
-// Placeholder until the terminal back end lands.
+// The terminal back end: the screen drawn into the terminal itself, from its top-left corner,
+// whenever the program is about to write text or wait for a key and the screen has changed.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "graphics/display.h"
+#include "graphics/terminal_format.h"
+#include "graphics/terminal_picture.h"
+
+extern char** environ;
+
+namespace {
+// Under the picture: the closing line, and the line the cursor waits on after it.
+constexpr int kRowsBelowPicture = 2;
+// A terminal that does not tell its pixel size is taken to have cells of this size.
+constexpr int kFallbackCellWidth = 10;
+constexpr int kFallbackCellHeight = 20;
+constexpr int kWriteStallMs = 2000;
+
+TerminalSize currentTerminalSize() {
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||
+        window.ws_row == 0) {
+        return {80, 24, kFallbackCellWidth, kFallbackCellHeight};
+    }
+    TerminalSize size{window.ws_col, window.ws_row, window.ws_xpixel / window.ws_col,
+                      window.ws_ypixel / window.ws_row};
+    if (size.cellWidth == 0 || size.cellHeight == 0) {
+        size.cellWidth = kFallbackCellWidth;
+        size.cellHeight = kFallbackCellHeight;
+    }
+    return size;
+}
+
+// Writes all the bytes, through interrupted calls and short writes. A descriptor left
+// non-blocking by another program is waited on; one that stays blocked or fails is given up,
+// as the terminal is then not being read.
+void writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            if (poll(&ready, 1, kWriteStallMs) <= 0) return;
+        } else {
+            return;
+        }
+    }
+}
+
+class TerminalDisplay final : public Display {
+public:
+    TerminalDisplay(TerminalFormat format, std::string note)
+        : format_(format), note_(std::move(note)) {}
+
+    void show(const Screen& screen) override {
+        if (std::memcmp(screen.pixels, shown_.pixels, sizeof shown_.pixels) == 0) return;
+        const TerminalSize size = currentTerminalSize();
+        const int rowsBelow = kRowsBelowPicture + (note_.empty() ? 0 : 1);
+        const PictureLayout layout = pictureLayout(size, format_.protocol, rowsBelow);
+        if (layout.columns == 0) return;  // no room at all; a later show may find some
+        // From the top-left corner, over whatever was written since the mode was entered; then
+        // the cursor goes to the line under the picture, where an image protocol may not leave it.
+        std::string bytes = "\x1b[H\x1b[J";
+        bytes += encodeTerminalPicture(screen, format_, layout, size);
+        bytes += "\x1b[" + std::to_string(layout.rows + 1) + ";1H";
+        std::fflush(stdout);
+        writeAll(STDOUT_FILENO, bytes);
+        std::memcpy(shown_.pixels, screen.pixels, sizeof shown_.pixels);
+        if (!note_.empty()) {
+            // Written now rather than when the mode was entered, where the picture would hide it.
+            std::fflush(stderr);
+            writeAll(STDERR_FILENO, note_ + "\n");
+            note_.clear();
+        }
+    }
+
+private:
+    TerminalFormat format_;
+    std::string note_;
+    Screen shown_{};  // a freshly cleared terminal shows what an all-black screen would
+};
+}  // namespace
 
 std::unique_ptr<Display> openTerminalDisplay(std::string& reason) {
-    reason = "terminal display not built yet";
-    return nullptr;
+    if (isatty(STDOUT_FILENO) != 1) {
+        reason = "standard output is not a terminal";
+        return nullptr;
+    }
+    const char* term = std::getenv("TERM");
+    const char* forced = std::getenv(kTerminalSetting);
+    const bool dumb = term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+    if (dumb && (forced == nullptr || forced[0] == '\0')) {
+        reason = std::string("the terminal shows no colours (TERM=") +
+                 (term != nullptr ? term : "") + ")";
+        return nullptr;
+    }
+    std::string note;
+    const TerminalFormat format = chooseTerminalFormat(environ, note);
+    const TerminalSize size = currentTerminalSize();
+    if (pictureLayout(size, format.protocol, kRowsBelowPicture).columns == 0) {
+        reason = "the terminal is too small (" + std::to_string(size.columns) + " columns, " +
+                 std::to_string(size.rows) + " rows)";
+        return nullptr;
+    }
+    // Entering the mode clears the display, as switching a real screen into graphics does.
+    std::fflush(stdout);
+    writeAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
+    return std::make_unique<TerminalDisplay>(format, std::move(note));
 }

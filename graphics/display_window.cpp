@@ -1,7 +1,240 @@
-// Placeholder until the window back end lands.
+// The window back end: the screen in a resizable SDL window, in its exact palette colours, scaled
+// by whole steps where the window allows and always with its 4:3 shape.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
 #include "graphics/display.h"
+#include "graphics/palette.h"
+#include "graphics/window_keys.h"
+#include "graphics/window_x11.h"
+
+namespace {
+constexpr Uint64 kRefreshIntervalMs = 16;  // about 60 pictures a second while a scene draws
+constexpr unsigned kChangesPerClockLook = 256;
+constexpr unsigned char kCloseKey = 27;
+
+// Where the 640 x 480 picture goes in an output of the given size: centred, the largest whole
+// multiple that fits, or when not even one fits, shrunk with its shape kept.
+SDL_Rect pictureRect(int outputWidth, int outputHeight) {
+    const double fit = std::min(static_cast<double>(outputWidth) / kScreenWidth,
+                                static_cast<double>(outputHeight) / kScreenHeight);
+    const double scale = fit >= 1.0 ? std::floor(fit) : fit;
+    const int w = std::max(1, static_cast<int>(kScreenWidth * scale));
+    const int h = std::max(1, static_cast<int>(kScreenHeight * scale));
+    return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+// The starting size: the largest whole multiple of the screen that leaves a margin on the desktop.
+int startingScale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const int scale = std::min(usable.w * 9 / 10 / kScreenWidth, usable.h * 9 / 10 / kScreenHeight);
+    return std::max(1, scale);
+}
+
+class WindowDisplay final : public Display {
+public:
+    WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+        : window_(window), renderer_(renderer), texture_(texture) {
+        connection_ = watchX11Connection(window_);
+        for (int i = 0; i < kPaletteSize; ++i) {
+            argb_[i] = 0xFF000000u | static_cast<Uint32>(kPalette[i].red) << 16 |
+                       static_cast<Uint32>(kPalette[i].green) << 8 | kPalette[i].blue;
+        }
+    }
+
+    ~WindowDisplay() override {
+        // With the server gone, every call below would only meet a dead connection.
+        if (x11ConnectionLost()) return;
+        SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void screenChanged(const Screen& screen) override {
+        if (++changes_ % kChangesPerClockLook != 0) return;
+        const Uint64 now = SDL_GetTicks64();
+        if (now < nextRefreshMs_) return;
+        nextRefreshMs_ = now + kRefreshIntervalMs;
+        if (!usable()) return;
+        // Events wait in SDL's queue for pollEvents; pumping keeps the window answering meanwhile.
+        SDL_PumpEvents();
+        render(screen);
+    }
+
+    void show(const Screen& screen) override {
+        if (!usable()) return;
+        render(screen);
+        nextRefreshMs_ = SDL_GetTicks64() + kRefreshIntervalMs;
+    }
+
+    int eventFd() const override { return x11ConnectionLost() ? -1 : connection_; }
+
+    bool pollEvents(const Screen& screen, unsigned char& key) override {
+        if (usable()) handleEvents(screen);
+        if (x11ConnectionLost() && !closed_) {
+            // The window went with the server; that ends the wait as closing it would.
+            closed_ = true;
+            keys_.push_back(kCloseKey);
+        }
+        if (keys_.empty()) return false;
+        key = keys_.front();
+        keys_.pop_front();
+        return true;
+    }
+
+private:
+    bool usable() const { return !closed_ && !x11ConnectionLost(); }
+
+    // Takes every pending event; a redraw may let Xlib read more, so it polls again after one,
+    // and returns only when SDL's queue and the connection were empty at the last look.
+    void handleEvents(const Screen& screen) {
+        for (;;) {
+            bool redraw = false;
+            SDL_Event event;
+            while (!x11ConnectionLost() && SDL_PollEvent(&event) == 1) {
+                switch (event.type) {
+                    case SDL_QUIT:
+                        close();
+                        break;
+                    case SDL_WINDOWEVENT:
+                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                            close();
+                        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                            redraw = true;
+                        }
+                        break;
+                    case SDL_KEYDOWN:
+                        appendKeyCodes(event.key.keysym, keys_);
+                        break;
+                    case SDL_TEXTINPUT:
+                        appendTextCodes(event.text.text, keys_);
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (!redraw || !usable()) return;
+            render(screen);
+        }
+    }
+
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        keys_.push_back(kCloseKey);
+        SDL_HideWindow(window_);
+    }
+
+    void render(const Screen& screen) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < kScreenHeight; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+                const uint8_t* from = screen.pixels + y * kScreenWidth;
+                for (int x = 0; x < kScreenWidth; ++x) row[x] = argb_[from[x] & 0x0F];
+            }
+            SDL_UnlockTexture(texture_);
+        }
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+        const SDL_Rect target = pictureRect(w, h);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderPresent(renderer_);
+    }
+
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_;
+    int connection_ = -1;
+    Uint32 argb_[kPaletteSize];
+    unsigned changes_ = 0;
+    Uint64 nextRefreshMs_ = 0;
+    bool closed_ = false;
+    std::deque<unsigned char> keys_;
+};
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Starts SDL's video on a real desktop only. Left to itself SDL 2.26 falls back to its
+// "offscreen" driver when no desktop answers, and a window there is seen by no one.
+bool startVideo(std::string& reason) {
+    std::vector<const char*> drivers;
+    if (isSet("DISPLAY")) drivers.push_back("x11");
+    if (isSet("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    if (drivers.empty()) {
+        reason = "no desktop: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    // The console owns SIGINT and SIGTERM; SDL would otherwise turn them into quit events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL would present the software renderer's pixels through OpenGL; shared memory images
+    // are as fast at this size and keep graphics drivers out of the process.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    reason.clear();
+    for (const char* driver : drivers) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* current = SDL_GetCurrentVideoDriver();
+            if (current != nullptr && std::strcmp(current, driver) == 0) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (!reason.empty()) reason += "; ";
+        reason += std::string(driver) + ": " + SDL_GetError();
+    }
+    return false;
+}
+}  // namespace
+
+// SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
+// buffer while it looks for one. That is not ours to free, so leak checks of sanitizer builds
+// leave it out (the hook is only ever called by LeakSanitizer).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
-    reason = "window display not built yet";
-    return nullptr;
+    if (!startVideo(reason)) return nullptr;
+    const int scale = startingScale();
+    SDL_Window* window =
+        SDL_CreateWindow("Surfaces", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    // The software renderer copies exact pixels and needs nothing of the graphics driver.
+    SDL_Renderer* renderer =
+        window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture =
+        renderer != nullptr
+            ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kScreenWidth, kScreenHeight)
+            : nullptr;
+    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
+        reason = std::string("cannot create the window: ") + SDL_GetError();
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, kScreenWidth / 4, kScreenHeight / 4);
+    auto display = std::make_unique<WindowDisplay>(window, renderer, texture);
+    static const Screen blank{};  // a freshly entered mode shows a black screen
+    display->show(blank);
+    return display;
 }

@@ -1,0 +1,73 @@
+// Choosing the terminal's drawing protocol and colours from the setting and chafa's terminal
+// database.
+#include "graphics/terminal_format.h"
+
+#include <chafa.h>
+
+#include <cstring>
+
+namespace {
+const char* findVariable(char** environment, const char* name) {
+    const size_t length = std::strlen(name);
+    for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
+            return *entry + length + 1;
+        }
+    }
+    return nullptr;
+}
+
+constexpr TerminalProtocol kProtocols[] = {TerminalProtocol::symbols, TerminalProtocol::sixel,
+                                           TerminalProtocol::kitty, TerminalProtocol::iterm};
+}  // namespace
+
+const char* protocolName(TerminalProtocol protocol) {
+    switch (protocol) {
+        case TerminalProtocol::sixel:
+            return "sixel";
+        case TerminalProtocol::kitty:
+            return "kitty";
+        case TerminalProtocol::iterm:
+            return "iterm";
+        case TerminalProtocol::symbols:
+            break;
+    }
+    return "symbols";
+}
+
+TerminalFormat chooseTerminalFormat(char** environment, std::string& note) {
+    ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    TerminalFormat format{TerminalProtocol::symbols, TerminalColors::colors16};
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+        format.colors = TerminalColors::direct;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+        format.colors = TerminalColors::colors240;
+    }
+
+    const char* setting = findVariable(environment, kTerminalSetting);
+    if (setting != nullptr && setting[0] != '\0') {
+        for (TerminalProtocol protocol : kProtocols) {
+            if (std::strcmp(setting, protocolName(protocol)) == 0) {
+                format.protocol = protocol;
+                chafa_term_info_unref(info);
+                return format;
+            }
+        }
+        note = std::string(kTerminalSetting) + "=" + setting +
+               ": unknown protocol (expected sixel, kitty, iterm or symbols); choosing "
+               "automatically";
+    }
+
+    const char* tmux = findVariable(environment, "TMUX");
+    if (tmux == nullptr || tmux[0] == '\0') {
+        if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+            format.protocol = TerminalProtocol::kitty;
+        } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+            format.protocol = TerminalProtocol::iterm;
+        } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+            format.protocol = TerminalProtocol::sixel;
+        }
+    }
+    chafa_term_info_unref(info);
+    return format;
+}
