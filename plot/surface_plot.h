@@ -2,6 +2,7 @@
 // the measuring pass to the drawing pass.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "scene/point3.h"
@@ -32,18 +33,65 @@ struct SurfacePlot {
     SurfaceFunction surface;
 };
 
-// Widens the box by a projected point (X, Y, height).
-void includePoint(BoundingBox& box, const Point3& p);
+// Widens the box by a projected point (X, Y, height). A maximum survives only when strictly
+// greater, a minimum is replaced on equality; written with these comparisons, a NaN coordinate
+// takes the maximum and leaves the minimum.
+inline void includePoint(BoundingBox& box, const Point3& p) {
+    if (box.firstPoint != 0) {
+        box.firstPoint = 0;
+        box.xMax = box.xMin = p.x;
+        box.yMax = box.yMin = p.y;
+        box.zMax = box.zMin = p.z;
+        return;
+    }
+    if (!(box.xMax > p.x)) box.xMax = p.x;
+    if (box.xMin >= p.x) box.xMin = p.x;
+    if (!(box.yMax > p.y)) box.yMax = p.y;
+    if (box.yMin >= p.y) box.yMin = p.y;
+    if (!(box.zMax > p.z)) box.zMax = p.z;
+    if (box.zMin >= p.z) box.zMin = p.z;
+}
 
 // Sets the extents and stores the screen limits, whatever the result. Returns 1 when the box
 // can be drawn, 0 when an extent is zero or NaN, or when no point was ever included.
 int16_t fitToScreen(BoundingBox& box, int16_t maxX, int16_t maxY, int16_t maxColor);
 
+// Truncation toward zero keeping the low 16 bits, for values beyond the int32 range: NaN and
+// infinities give 0, any other value wraps exactly as a 16-bit register would.
+int16_t truncateWideToInt16(double value);
+
+// Truncation toward zero keeping the low 16 bits, defined for every double.
+inline int16_t truncateToInt16(double value) {
+    // Almost every value fits an int32, where the conversion truncates toward zero by itself;
+    // the comparison is false for NaN, which takes the careful path.
+    if (std::fabs(value) < 2147483648.0) {
+        const auto low = static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(value)));
+        return static_cast<int16_t>(low < 32768u ? static_cast<int32_t>(low)
+                                                 : static_cast<int32_t>(low) - 65536);
+    }
+    return truncateWideToInt16(value);
+}
+
+// The screen mapping before truncation, written once for double and for the pairs of doubles of
+// the drawing pass (see projectCoordinates): the fraction of each extent, times the screen limit.
+template <typename Number>
+inline void screenCoordinates(const BoundingBox& box, Number x, Number y, Number z, Number& pixelX,
+                              Number& pixelY, Number& color) {
+    const Number tx = (x - box.xMin) / box.xExtent;
+    const Number ty = (y - box.yMin) / box.yExtent;
+    const Number tz = (z - box.zMin) / box.zExtent;
+    pixelX = static_cast<double>(box.screenMaxX) * tx;
+    pixelY = static_cast<double>(box.screenMaxY) * ty;
+    color = static_cast<double>(box.screenMaxColor) * tz;
+}
+
 // Maps a projected point linearly onto the screen: the smallest Y goes to row 0 (the top row) and
 // nothing is clamped, so a point outside the box lands outside the screen or the colour range.
-void toScreen(const BoundingBox& box, const Point3& p, int16_t& pixelX, int16_t& pixelY,
-              int16_t& color);
-
-// Truncation toward zero keeping the low 16 bits, defined for every double: NaN and infinities
-// give 0, any other value wraps exactly as a 16-bit register would.
-int16_t truncateToInt16(double value);
+inline void toScreen(const BoundingBox& box, const Point3& p, int16_t& pixelX, int16_t& pixelY,
+                     int16_t& color) {
+    double x, y, c;
+    screenCoordinates(box, p.x, p.y, p.z, x, y, c);
+    pixelX = truncateToInt16(x);
+    pixelY = truncateToInt16(y);
+    color = truncateToInt16(c);
+}

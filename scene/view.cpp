@@ -50,14 +50,3 @@ ViewTransform makeView(double elevation, double roll, double azimuth, double dis
     view.eyeOffset = Point3{distance * ce * sa, distance * ce * ca, distance * se};
     return view;
 }
-
-Point3 projectPoint(const ViewTransform& view, const Point3& p) {
-    const double* m = view.matrix;
-    const double qx = p.x + view.eyeOffset.x;
-    const double qy = p.y + view.eyeOffset.y;
-    const double qz = p.z + view.eyeOffset.z;
-    const double a = qx * m[0] + qy * m[1] + qz * m[2];
-    const double b = qx * m[3] + qy * m[4] + qz * m[5];
-    const double c = qx * m[6] + qy * m[7] + qz * m[8];
-    return Point3{view.distance * (a / b), view.distance * (c / b), p.z};
-}
