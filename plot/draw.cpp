@@ -1,28 +1,60 @@
 // The drawing pass: each grid point is the near corner of a cell whose row and column segments
-// end at the next point of the row. Corners are recomputed, never stored.
+// end at the next point of the row.
 #include <algorithm>
 
 #include "plot/grid_walk.h"
 #include "plot/passes.h"
 
+namespace {
+// Two doubles side by side: P1 and P2 of a cell are projected and mapped together, so that
+// their divisions run as pairs. Each element gets exactly the double operations of one point.
+using DoublePair = double __attribute__((vector_size(16)));
+}  // namespace
+
 void drawSurface(const SurfacePlot& plot, GraphicsDevice& device) {
+    // Local copies: the device could, as far as the compiler knows, change the plot, so without
+    // them no corner could be mapped before the previous drawLine returned.
+    const ViewTransform view = plot.view;
+    const BoundingBox box = plot.box;
+    const SurfaceFunction surface = plot.surface;
     const double xStep = plot.xRange.step;
     const double yStep = plot.yRange.step;
+
+    // P1 of one cell is P0 of the next in the row: the same x (x1 is formed as the walk forms
+    // its next x), the same y and, the surface being pure, the same height. Its screen triple is
+    // kept and reused, which saves a third of the projections and mappings. The surface is still
+    // called three times per cell, in the order (x, y), (x1, y), (x1, y1).
+    bool haveLast = false;
+    double lastX = 0.0, lastY = 0.0;
+    int16_t lastPx = 0, lastPy = 0, lastC = 0;
     walkGrid(plot.xRange, plot.yRange, [&](double x, double y) {
-        // x1 is formed as the walk forms its next x, so P1 is exactly the next cell's P0. y1 is a
-        // sum, while the previous row's y was a difference: they may differ in the last bits,
-        // and y1 is used as computed.
+        // y1 is a sum, while the previous row's y was a difference: they may differ in the last
+        // bits, and y1 is used as computed.
         const double x1 = x + xStep;
         const double y1 = y + yStep;
-        const double z0 = plot.surface(x, y);
-        const double z1 = plot.surface(x1, y);
-        const double z2 = plot.surface(x1, y1);
+        const double z0 = surface(x, y);
+        const double z1 = surface(x1, y);
+        const double z2 = surface(x1, y1);
 
-        int16_t px0, py0, c0, px1, py1, c1;
-        toScreen(plot.box, projectPoint(plot.view, Point3{x, y, z0}), px0, py0, c0);
-        toScreen(plot.box, projectPoint(plot.view, Point3{x1, y, z1}), px1, py1, c1);
+        int16_t px0 = lastPx, py0 = lastPy, c0 = lastC;
+        if (!(haveLast && x == lastX && y == lastY)) {
+            toScreen(box, projectPoint(view, Point3{x, y, z0}), px0, py0, c0);
+        }
+        const DoublePair cornerX = {x1, x1}, cornerY = {y, y1}, cornerZ = {z1, z2};
+        DoublePair pictureX, pictureY, screenX, screenY, screenColor;
+        projectCoordinates(view, cornerX, cornerY, cornerZ, pictureX, pictureY);
+        screenCoordinates(box, pictureX, pictureY, cornerZ, screenX, screenY, screenColor);
+        const int16_t px1 = truncateToInt16(screenX[0]), px2 = truncateToInt16(screenX[1]);
+        const int16_t py1 = truncateToInt16(screenY[0]), py2 = truncateToInt16(screenY[1]);
+        const int16_t c1 = truncateToInt16(screenColor[0]), c2 = truncateToInt16(screenColor[1]);
+
         device.drawLine(std::min(c0, c1), px0, py0, px1, py1);
-        toScreen(plot.box, projectPoint(plot.view, Point3{x1, y1, z2}), px0, py0, c0);
-        device.drawLine(std::min(c0, c1), px0, py0, px1, py1);
+        device.drawLine(std::min(c2, c1), px2, py2, px1, py1);
+        haveLast = true;
+        lastX = x1;
+        lastY = y;
+        lastPx = px1;
+        lastPy = py1;
+        lastC = c1;
     });
 }
