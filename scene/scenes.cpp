@@ -4,12 +4,15 @@
 #include "plot/passes.h"
 #include "scene/surfaces.h"
 
+// One scene per line, in the order of the fields.
+// clang-format off
 const SceneDefinition sineCosineScene{
     sinCos, 45.0, 210.0, 15.0, 100.0, {-2.0, 2.0, 0.05}, {-2.0, 2.0, 0.05}};
 const SceneDefinition normalProductScene{
     normalProduct, 30.0, 180.0, 60.0, 100.0, {-2.0, 2.0, 0.05}, {-6.0, 6.0, 0.05}};
 const SceneDefinition mandelbrotScene{
     mandelbrotCount, 80.0, 190.0, 230.0, 1314.15, {-2.0, 2.0, 0.0125}, {-2.0, 2.0, 0.0125}};
+// clang-format on
 
 int16_t plotScene(const SceneDefinition& scene, int16_t maxX, int16_t maxY, int16_t maxColor,
                   GraphicsDevice& device) {
