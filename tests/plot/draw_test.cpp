@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plot/passes.h"
+#include "scene/surfaces.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/surface_recorder.h"
 
@@ -188,5 +189,46 @@ TEST(DrawSurface, NonEndingWalksDrawNothing) {
         drawSurface(asY, device);
         EXPECT_TRUE(device.lines.empty());
         EXPECT_TRUE(recorder.calls().empty());
+    }
+}
+
+TEST(DrawSurface, MatchesTheCellByCellMapping) {
+    // The pass maps two corners at a time and reuses each P1 as the next P0; every segment must
+    // still be what mapping the three corners of its cell one by one gives.
+    struct Case {
+        double elevation, roll, azimuth, distance;
+        AxisRange x, y;
+        SurfaceFunction surface;
+    };
+    const Case cases[] = {
+        {45.0, 210.0, 15.0, 100.0, {-2.0, 2.0, 0.05}, {-2.0, 2.0, 0.05}, sinCos},
+        {-20.0, 33.0, 300.0, 7.5, {-3.0, 1.0, 0.17}, {-1.0, 2.5, 0.11}, normalProduct},
+        {80.0, 190.0, 230.0, 13.0, {-1.5, 1.5, 0.031}, {-1.2, 1.4, 0.029}, mandelbrotCount},
+        {10.0, 0.0, 90.0, 3.0, {-4.0, 4.0, 0.5}, {-4.0, 4.0, 0.25}, sinCos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elevation << " " << c.distance);
+        const ViewTransform view = makeView(c.elevation, c.roll, c.azimuth, c.distance);
+        SurfacePlot plot{c.x, c.y, view, BoundingBox{}, c.surface};
+        ASSERT_EQ(measureSurface(plot, 639, 479, 15), 1);
+        RecordingDevice device;
+        drawSurface(plot, device);
+
+        std::vector<LineCall> expected;
+        for (double y = c.y.last; c.y.first < y; y = y - c.y.step) {
+            for (double x = c.x.first; x < c.x.last; x = x + c.x.step) {
+                const double x1 = x + c.x.step, y1 = y + c.y.step;
+                int16_t px0, py0, c0, px1, py1, c1, px2, py2, c2;
+                toScreen(plot.box, projectPoint(view, Point3{x, y, c.surface(x, y)}), px0, py0, c0);
+                toScreen(plot.box, projectPoint(view, Point3{x1, y, c.surface(x1, y)}), px1, py1,
+                         c1);
+                toScreen(plot.box, projectPoint(view, Point3{x1, y1, c.surface(x1, y1)}), px2, py2,
+                         c2);
+                expected.push_back(LineCall{std::min(c0, c1), px0, py0, px1, py1});
+                expected.push_back(LineCall{std::min(c2, c1), px2, py2, px1, py1});
+            }
+        }
+        ASSERT_EQ(device.lines.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(device.lines[i], expected[i]) << i;
     }
 }
