@@ -171,6 +171,10 @@ termios PtyProgram::settings() const {
     return now;
 }
 
+void PtyProgram::setSettings(const termios& settings) {
+    tcsetattr(slave_, TCSANOW, &settings);
+}
+
 std::string PtyProgram::unreadInput() {
     termios raw = settings();
     cfmakeraw(&raw);

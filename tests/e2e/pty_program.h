@@ -41,6 +41,7 @@ public:
 
     // The terminal's settings now, and as they were before the program started.
     termios settings() const;
+    void setSettings(const termios& settings);
     const termios& settingsBefore() const { return before_; }
     // Bytes typed that nobody read. Puts the terminal into raw mode to see partial lines; call
     // only after the program has ended.

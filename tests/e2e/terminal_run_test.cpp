@@ -217,23 +217,38 @@ TEST(AtTerminal, SignalsGiveTheTerminalBackAndEndTheProgram) {
     }
 }
 
+// Waits until the terminal is in `mode` again (the program's handler runs on its own time).
+bool settingsBecome(const PtyProgram& program, const termios& mode) {
+    for (int i = 0; i < 3000; ++i) {
+        if (e2e::sameSettings(program.settings(), mode)) return true;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
 // Stopped from outside, the program gives the terminal back; continued, it takes its mode again
-// and goes on where it was.
+// and goes on where it was. After a stop it cannot catch (SIGSTOP) a shell resets the terminal;
+// the program takes its mode again all the same.
 TEST(AtTerminal, StopAndContinue) {
     PtyProgram program(e2e::Environment{{"SURFACES_DISPLAY", "none"}}, {}, true);
     ASSERT_TRUE(program.waitForOutput(kMenuOnTerminal)) << program.output();
     const termios mode = program.settings();
+
     program.signal(SIGTSTP);
     ASSERT_TRUE(program.stopped());
     EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
         << "while stopped: " << e2e::describeSettings(program.settings());
     program.signal(SIGCONT);
-    bool modeBack = false;
-    for (int i = 0; i < 3000 && !modeBack; ++i) {
-        modeBack = e2e::sameSettings(program.settings(), mode);
-        if (!modeBack) usleep(10 * 1000);
-    }
-    EXPECT_TRUE(modeBack) << "after SIGCONT: " << e2e::describeSettings(program.settings());
+    EXPECT_TRUE(settingsBecome(program, mode))
+        << "after SIGTSTP, SIGCONT: " << e2e::describeSettings(program.settings());
+
+    program.signal(SIGSTOP);
+    ASSERT_TRUE(program.stopped());
+    program.setSettings(program.settingsBefore());
+    program.signal(SIGCONT);
+    EXPECT_TRUE(settingsBecome(program, mode))
+        << "after SIGSTOP, SIGCONT: " << e2e::describeSettings(program.settings());
+
     program.type("x");
     ASSERT_TRUE(program.waitForOutput(kClosingOnTerminal)) << program.output();
     program.type("q");
