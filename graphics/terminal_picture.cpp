@@ -93,35 +93,40 @@ PictureLayout pictureLayout(const TerminalSize& size, TerminalProtocol protocol,
 }
 
 std::vector<uint8_t> sampleScreen(const Screen& screen, int width, int height, int reach) {
-    std::vector<Span> columns(static_cast<size_t>(width));
-    std::vector<Span> wideColumns(static_cast<size_t>(width));
+    struct Column {
+        int middle;
+        Span wide;
+    };
+    std::vector<Column> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) {
-        columns[static_cast<size_t>(x)] = spanOf(x, width, kScreenWidth);
-        wideColumns[static_cast<size_t>(x)] = {
-            spanOf(std::max(0, x - reach), width, kScreenWidth).first,
-            spanOf(std::min(width - 1, x + reach), width, kScreenWidth).last};
+        const Span own = spanOf(x, width, kScreenWidth);
+        columns[static_cast<size_t>(x)] = {
+            (own.first + own.last - 1) / 2,
+            {spanOf(std::max(0, x - reach), width, kScreenWidth).first,
+             spanOf(std::min(width - 1, x + reach), width, kScreenWidth).last}};
     }
     std::vector<uint8_t> samples(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const Span row = spanOf(y, height, kScreenHeight);
+        const Span own = spanOf(y, height, kScreenHeight);
         const Span wideRow = {spanOf(std::max(0, y - reach), height, kScreenHeight).first,
                               spanOf(std::min(height - 1, y + reach), height, kScreenHeight).last};
-        const int middleRow = (row.first + row.last - 1) / 2;
-        for (int x = 0; x < width; ++x) {
-            const Span column = columns[static_cast<size_t>(x)];
-            const int middleColumn = (column.first + column.last - 1) / 2;
-            uint8_t color = screen.pixels[middleRow * kScreenWidth + middleColumn] & 0x0F;
-            if (color == 0) {
-                const Span wide = wideColumns[static_cast<size_t>(x)];
+        const uint8_t* middleRow = screen.pixels + (own.first + own.last - 1) / 2 * kScreenWidth;
+        uint8_t* out = samples.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (const Column& column : columns) {
+            uint8_t color = middleRow[column.middle] & 0x0F;
+            // Over black, the brightest colour number under the widened span shows instead; a
+            // span of the one middle pixel has nothing more to offer.
+            const bool more =
+                wideRow.last - wideRow.first > 1 || column.wide.last - column.wide.first > 1;
+            if (color == 0 && more) {
                 for (int sy = wideRow.first; sy < wideRow.last; ++sy) {
                     const uint8_t* line = screen.pixels + sy * kScreenWidth;
-                    for (int sx = wide.first; sx < wide.last; ++sx) {
+                    for (int sx = column.wide.first; sx < column.wide.last; ++sx) {
                         color = std::max(color, static_cast<uint8_t>(line[sx] & 0x0F));
                     }
                 }
             }
-            samples[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                color;
+            *out++ = color;
         }
     }
     return samples;
