@@ -20,13 +20,6 @@ void drawSurface(const SurfacePlot& plot, GraphicsDevice& device) {
     const double xStep = plot.xRange.step;
     const double yStep = plot.yRange.step;
 
-    // P1 of one cell is P0 of the next in the row: the same x (x1 is formed as the walk forms
-    // its next x), the same y and, the surface being pure, the same height. Its screen triple is
-    // kept and reused, which saves a third of the projections and mappings. The surface is still
-    // called three times per cell, in the order (x, y), (x1, y), (x1, y1).
-    bool haveLast = false;
-    double lastX = 0.0, lastY = 0.0;
-    int16_t lastPx = 0, lastPy = 0, lastC = 0;
     walkGrid(plot.xRange, plot.yRange, [&](double x, double y) {
         // y1 is a sum, while the previous row's y was a difference: they may differ in the last
         // bits, and y1 is used as computed.
@@ -36,10 +29,10 @@ void drawSurface(const SurfacePlot& plot, GraphicsDevice& device) {
         const double z1 = surface(x1, y);
         const double z2 = surface(x1, y1);
 
-        int16_t px0 = lastPx, py0 = lastPy, c0 = lastC;
-        if (!(haveLast && x == lastX && y == lastY)) {
-            toScreen(box, projectPoint(view, Point3{x, y, z0}), px0, py0, c0);
-        }
+        // Every corner is projected afresh, P0 included, although it is the previous cell's P1:
+        // nothing is carried from one cell to the next.
+        int16_t px0, py0, c0;
+        toScreen(box, projectPoint(view, Point3{x, y, z0}), px0, py0, c0);
         const DoublePair cornerX = {x1, x1}, cornerY = {y, y1}, cornerZ = {z1, z2};
         DoublePair pictureX, pictureY, screenX, screenY, screenColor;
         projectCoordinates(view, cornerX, cornerY, cornerZ, pictureX, pictureY);
@@ -50,11 +43,5 @@ void drawSurface(const SurfacePlot& plot, GraphicsDevice& device) {
 
         device.drawLine(std::min(c0, c1), px0, py0, px1, py1);
         device.drawLine(std::min(c2, c1), px2, py2, px1, py1);
-        haveLast = true;
-        lastX = x1;
-        lastY = y;
-        lastPx = px1;
-        lastPy = py1;
-        lastC = c1;
     });
 }
