@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "graphics/display.h"
+#include "graphics/graphics.h"
+#include "scene/scene_drivers.h"
 #include "tests/display/pictures.h"
 #include "tests/display/rgb_image.h"
 #include "tests/display/run_command.h"
@@ -195,6 +198,23 @@ TEST_F(WindowTest, ServerGoingAwayEndsTheWaitWithoutCrashing) {
     unsigned char key = 0;
     EXPECT_FALSE(display_->pollEvents(screen, key));
     display_.reset();
+}
+
+TEST(WindowOfTheLibrary, ShowsSceneAAsDrawnWhenTheProgramWrites) {
+    ASSERT_TRUE(onPath("Xvfb") && onPath("xdotool") && onPath("import"));
+    XvfbServer server;
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SURFACES_DISPLAY", "window", 1);
+    int16_t driver = VGA;
+    int16_t mode = VGAHI;
+    initgraph(&driver, &mode, nullptr);
+    plotSineCosine();
+    // Text written to the console brings the picture up to date first.
+    console::printf("All done! hit a key\n");
+    const std::string window = windowId();
+    ASSERT_FALSE(window.empty()) << "the library opened no window";
+    EXPECT_EQ(compareImages(capture(window), expectedPicture(currentScreen(), 1, 640, 480)), "");
 }
 
 TEST(WindowWithoutDesktop, RefusesInsteadOfDrawingOffScreen) {
