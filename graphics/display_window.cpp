@@ -205,10 +205,9 @@ bool startVideo(std::string& reason) {
 
 // SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
 // buffer while it looks for one. That is not ours to free, so leak checks of sanitizer builds
-// leave it out (the hook is only ever called by LeakSanitizer).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
+// leave it out, without a word on every run (the hooks are only ever called by LeakSanitizer).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
     if (!startVideo(reason)) return nullptr;
