@@ -249,18 +249,85 @@ TEST_F(TerminalDisplayTest, SixelReadsBackAsTheScreenOnceAndTwice) {
     }
 }
 
+std::string decodeBase64(const std::string& text) {
+    std::string bytes;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        if (c >= '0' && c <= '9') value = c - '0' + 52;
+        if (c == '+') value = 62;
+        if (c == '/') value = 63;
+        if (value < 0) continue;
+        buffer = (buffer << 6) | static_cast<unsigned>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+// Runs the display with the protocol forced on a terminal of 64 x 26 cells of 10 x 20 pixels,
+// where the picture fits exactly once; returns what it wrote.
+std::string showForced(const char* protocol, const Screen& screen, std::string& reason) {
+    setenv("SURFACES_TERMINAL", protocol, 1);
+    PtyOutput terminal(64, 26, 640, 520);
+    std::unique_ptr<Display> display = openTerminalDisplay(reason);
+    if (display) display->show(screen);
+    return display ? terminal.finish() : "";
+}
+
+TEST_F(TerminalDisplayTest, KittyCarriesTheScreenInItsExactColours) {
+    const Screen& screen = sceneAScreen();
+    std::string reason;
+    const std::string bytes = showForced("kitty", screen, reason);
+    ASSERT_NE(bytes, "") << reason;
+    const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b_Ga=T,f=32,s=640,v=480,c=64,r=24,";
+    ASSERT_EQ(bytes.compare(0, start.size(), start), 0) << escaped(bytes);
+    // The image travels as base64 RGBA in chunks: ESC _ G [keys] ; data ESC \.
+    std::string rgba;
+    for (size_t at = bytes.find("\x1b_G"); at != std::string::npos;
+         at = bytes.find("\x1b_G", at + 1)) {
+        const size_t end = bytes.find("\x1b\\", at);
+        ASSERT_NE(end, std::string::npos);
+        const size_t data = bytes.find(';', at);
+        if (data < end) rgba += decodeBase64(bytes.substr(data + 1, end - data - 1));
+    }
+    ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
+    RgbImage image{640, 480, {}};
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        for (size_t k = 0; k < 3; ++k) image.rgb.push_back(static_cast<uint8_t>(rgba[i + k]));
+    }
+    EXPECT_EQ(compareImages(image, expectedPicture(screen, 1, 640, 480)), "");
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), "\x1b[25;1H");
+}
+
+TEST_F(TerminalDisplayTest, ITermGetsOneInlineImageOfThePictureSize) {
+    std::string reason;
+    const std::string bytes = showForced("iterm", sceneAScreen(), reason);
+    ASSERT_NE(bytes, "") << reason;
+    const std::string start =
+        "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b]1337;File=inline=1;width=64;height=24;"
+        "preserveAspectRatio=0:";
+    ASSERT_EQ(bytes.compare(0, start.size(), start), 0) << escaped(bytes);
+    const size_t bell = bytes.find('\a', start.size());
+    ASSERT_NE(bell, std::string::npos);
+    // A TIFF file, little-endian.
+    EXPECT_EQ(decodeBase64(bytes.substr(start.size(), 8)).substr(0, 4), std::string("II*\0", 4));
+    EXPECT_EQ(bytes.substr(bell + 1), "\x1b[25;1H");
+}
+
 TEST_F(TerminalDisplayTest, PrintsOnlyWhenTheScreenChanged) {
     Screen screen{};
     PtyOutput terminal(80, 24, 0, 0);
     ASSERT_TRUE(terminal.ready());
     std::string reason;
     std::unique_ptr<Display> display = openTerminalDisplay(reason);
-    std::vector<std::string> shown;
-    std::string sofar;
-    auto step = [&](const Screen& s) {
-        display->show(s);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    };
+    auto step = [&](const Screen& s) { display->show(s); };
     if (display) {
         step(screen);  // still black, as the cleared terminal
         screen.pixels[1000] = 12;
