@@ -175,9 +175,16 @@ bool isSet(const char* name) {
 // Starts SDL's video on a real desktop only. Left to itself SDL 2.26 falls back to its
 // "offscreen" driver when no desktop answers, and a window there is seen by no one.
 bool startVideo(std::string& reason) {
-    std::vector<const char*> drivers;
-    if (isSet("DISPLAY")) drivers.push_back("x11");
-    if (isSet("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    struct Driver {
+        const char* name;
+        const char* variable;
+        const char* server;
+    };
+    std::vector<Driver> drivers;
+    if (isSet("DISPLAY")) drivers.push_back({"x11", "DISPLAY", "X server"});
+    if (isSet("WAYLAND_DISPLAY")) {
+        drivers.push_back({"wayland", "WAYLAND_DISPLAY", "Wayland compositor"});
+    }
     if (drivers.empty()) {
         reason = "no desktop: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
@@ -189,15 +196,16 @@ bool startVideo(std::string& reason) {
     // are as fast at this size and keep graphics drivers out of the process.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     reason.clear();
-    for (const char* driver : drivers) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    for (const Driver& driver : drivers) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             const char* current = SDL_GetCurrentVideoDriver();
-            if (current != nullptr && std::strcmp(current, driver) == 0) return true;
+            if (current != nullptr && std::strcmp(current, driver.name) == 0) return true;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
         if (!reason.empty()) reason += "; ";
-        reason += std::string(driver) + ": " + SDL_GetError();
+        reason += std::string("no ") + driver.server + " answers at " + driver.variable + "=" +
+                  std::getenv(driver.variable) + " (" + SDL_GetError() + ")";
     }
     return false;
 }
@@ -206,8 +214,12 @@ bool startVideo(std::string& reason) {
 // SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
 // buffer while it looks for one. That is not ours to free, so leak checks of sanitizer builds
 // leave it out, without a word on every run (the hooks are only ever called by LeakSanitizer).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
     if (!startVideo(reason)) return nullptr;

@@ -233,7 +233,8 @@ TEST(WindowWithoutDesktop, RefusesInsteadOfDrawingOffScreen) {
     setenv("DISPLAY", (":" + std::to_string(unused)).c_str(), 1);
     reason.clear();
     EXPECT_EQ(openWindowDisplay(reason), nullptr);
-    EXPECT_NE(reason.find("x11"), std::string::npos) << reason;
+    EXPECT_EQ(reason.rfind("no X server answers at DISPLAY=:" + std::to_string(unused), 0), 0u)
+        << reason;
 }
 
 }  // namespace
