@@ -2,6 +2,7 @@
 // (window, terminal, or none) and tells it when the picture should be brought up to date.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
     // Handles pending events (redraw on expose and resize). Returns true with a key code when the
     // user pressed a key or closed the window; a two-code key gives 0 first, then its scan code.
     virtual bool pollEvents(const Screen&, unsigned char& /*key*/) { return false; }
+    // One line for the user on standard error, such as why another back end did not start.
+    // The terminal back end holds it until it has drawn the picture, which would cover it.
+    virtual void note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 };
 
 // Each returns null and sets the reason when the back end cannot start here.

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "graphics/display.h"
 #include "graphics/terminal_format.h"
@@ -63,34 +63,43 @@ void writeAll(int fd, const std::string& bytes) {
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(TerminalFormat format, std::string note)
-        : format_(format), note_(std::move(note)) {}
+    explicit TerminalDisplay(TerminalFormat format) : format_(format) {}
 
     void show(const Screen& screen) override {
-        if (std::memcmp(screen.pixels, shown_.pixels, sizeof shown_.pixels) == 0) return;
-        const TerminalSize size = currentTerminalSize();
-        const int rowsBelow = kRowsBelowPicture + (note_.empty() ? 0 : 1);
-        const PictureLayout layout = pictureLayout(size, format_.protocol, rowsBelow);
-        if (layout.columns == 0) return;  // no room at all; a later show may find some
-        // From the top-left corner, over whatever was written since the mode was entered; then
-        // the cursor goes to the line under the picture, where an image protocol may not leave it.
-        std::string bytes = "\x1b[H\x1b[J";
-        bytes += encodeTerminalPicture(screen, format_, layout, size);
-        bytes += "\x1b[" + std::to_string(layout.rows + 1) + ";1H";
-        std::fflush(stdout);
-        writeAll(STDOUT_FILENO, bytes);
-        std::memcpy(shown_.pixels, screen.pixels, sizeof shown_.pixels);
-        if (!note_.empty()) {
-            // Written now rather than when the mode was entered, where the picture would hide it.
+        const bool changed = std::memcmp(screen.pixels, shown_.pixels, sizeof shown_.pixels) != 0;
+        if (changed) {
+            const TerminalSize size = currentTerminalSize();
+            const int rowsBelow = kRowsBelowPicture + static_cast<int>(notes_.size());
+            const PictureLayout layout = pictureLayout(size, format_.protocol, rowsBelow);
+            // With no room at all nothing is drawn, and a later show may find some.
+            if (layout.columns > 0) {
+                // From the top-left corner, over whatever was written since the mode was entered;
+                // then the cursor goes to the line under the picture, where an image protocol
+                // may not leave it.
+                std::string bytes = "\x1b[H\x1b[J";
+                bytes += encodeTerminalPicture(screen, format_, layout, size);
+                bytes += "\x1b[" + std::to_string(layout.rows + 1) + ";1H";
+                std::fflush(stdout);
+                writeAll(STDOUT_FILENO, bytes);
+                std::memcpy(shown_.pixels, screen.pixels, sizeof shown_.pixels);
+            }
+        }
+        if (!notes_.empty()) {
+            std::string lines;
+            for (const std::string& note : notes_) lines += note + "\n";
+            notes_.clear();
             std::fflush(stderr);
-            writeAll(STDERR_FILENO, note_ + "\n");
-            note_.clear();
+            writeAll(STDERR_FILENO, lines);
         }
     }
 
+    // Written under the picture when it is shown, as the picture starts at the top-left corner
+    // and would cover anything written before it.
+    void note(const std::string& line) override { notes_.push_back(line); }
+
 private:
     TerminalFormat format_;
-    std::string note_;
+    std::vector<std::string> notes_;
     Screen shown_{};  // a freshly cleared terminal shows what an all-black screen would
 };
 }  // namespace
@@ -119,5 +128,7 @@ std::unique_ptr<Display> openTerminalDisplay(std::string& reason) {
     // Entering the mode clears the display, as switching a real screen into graphics does.
     std::fflush(stdout);
     writeAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
-    return std::make_unique<TerminalDisplay>(format, std::move(note));
+    auto display = std::make_unique<TerminalDisplay>(format);
+    if (!note.empty()) display->note(note);
+    return display;
 }

@@ -380,24 +380,39 @@ TEST_F(TerminalDisplayTest, RefusesOutputThatIsNoTerminalOrNoRoom) {
     }
 }
 
-TEST_F(TerminalDisplayTest, AnUnknownSettingIsToldUnderThePicture) {
-    setenv("SURFACES_TERMINAL", "sixels", 1);
-    Screen screen{};
-    screen.pixels[0] = 15;
-    testing::internal::CaptureStderr();
-    PtyOutput terminal(80, 24, 0, 0);
-    std::string reason;
-    std::unique_ptr<Display> display = openTerminalDisplay(reason);
-    const std::string beforeShow = testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
-    if (display) display->show(screen);
-    terminal.finish();
-    const std::string afterShow = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(display) << reason;
-    EXPECT_EQ(beforeShow, "");
-    EXPECT_EQ(afterShow,
-              "SURFACES_TERMINAL=sixels: unknown protocol (expected sixel, kitty, iterm or "
-              "symbols); choosing automatically\n");
+TEST_F(TerminalDisplayTest, NotesAreToldUnderThePictureWithRoomKeptForThem) {
+    setenv("SURFACES_TERMINAL", "sixels", 1);  // unknown: its own note
+    const std::string unknown =
+        "SURFACES_TERMINAL=sixels: unknown protocol (expected sixel, kitty, iterm or symbols); "
+        "choosing automatically\n";
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "with a picture" : "with a black screen");
+        Screen screen{};
+        screen.pixels[0] = drawn ? 15 : 0;
+        testing::internal::CaptureStderr();
+        PtyOutput terminal(80, 24, 0, 0);
+        std::string reason;
+        std::unique_ptr<Display> display = openTerminalDisplay(reason);
+        if (display) display->note("the window cannot show the screen");
+        const std::string beforeShow = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        if (display) display->show(screen);
+        if (display) display->show(screen);
+        const std::string bytes = terminal.finish();
+        const std::string afterShow = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(display) << reason;
+        EXPECT_EQ(beforeShow, "");
+        EXPECT_EQ(afterShow, unknown + "the window cannot show the screen\n");
+        if (drawn) {
+            // Two rows for the notes besides the closing line and the cursor's line.
+            const int rows = pictureLayout({80, 24, 10, 20}, TerminalProtocol::symbols, 4).rows;
+            const std::string end = "\x1b[" + std::to_string(rows + 1) + ";1H";
+            ASSERT_GE(bytes.size(), end.size());
+            EXPECT_EQ(bytes.substr(bytes.size() - end.size()), end);
+        } else {
+            EXPECT_EQ(bytes, "\x1b[H\x1b[2J");
+        }
+    }
 }
 
 // --- Symbols under tmux -------------------------------------------------------------------
