@@ -19,6 +19,8 @@ namespace {
 constexpr Uint64 kRefreshIntervalMs = 16;  // about 60 pictures a second while a scene draws
 constexpr unsigned kChangesPerClockLook = 256;
 constexpr unsigned char kCloseKey = 27;
+constexpr int kConnectAttempts = 3;
+constexpr Uint32 kConnectRetryMs = 20;
 
 // Where the 640 x 480 picture goes in an output of the given size: centred, the largest whole
 // multiple that fits, or when not even one fits, shrunk with its shape kept.
@@ -198,10 +200,15 @@ bool startVideo(std::string& reason) {
     reason.clear();
     for (const Driver& driver : drivers) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        // A server busy with a client that just left may drop a new connection at once (seen
+        // with Xvfb); a second try a moment later gets through.
+        for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+            if (attempt > 0) SDL_Delay(kConnectRetryMs);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
             const char* current = SDL_GetCurrentVideoDriver();
             if (current != nullptr && std::strcmp(current, driver.name) == 0) return true;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            break;
         }
         if (!reason.empty()) reason += "; ";
         reason += std::string("no ") + driver.server + " answers at " + driver.variable + "=" +
