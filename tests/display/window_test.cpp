@@ -40,9 +40,15 @@ bool pumpUntil(Display& display, const Screen& screen, const std::function<bool(
     }
 }
 
+// Runs an X tool; a busy Xvfb now and then drops a connection as it opens, so a failed run is
+// tried again (a tool that could not connect has done nothing yet).
 std::string tool(const std::vector<std::string>& argv) {
-    const CommandResult run = runCommand(argv);
-    return run.status == 0 ? run.out : "";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const CommandResult run = runCommand(argv);
+        if (run.status == 0) return run.out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
 }
 
 // The window SDL made for this process, found by the process id SDL records on it.
@@ -96,6 +102,7 @@ protected:
 TEST_F(WindowTest, ShowsTheScreenExactlyAndScalesByWholeSteps) {
     const Screen& screen = sceneAScreen();
     display_->show(screen);
+    // Shown at once, with no event handled in between.
     EXPECT_EQ(compareImages(capture(window_), expectedPicture(screen, 1, 640, 480)), "");
 
     resize(1280, 960);
