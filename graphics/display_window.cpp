@@ -191,6 +191,12 @@ bool startVideo(std::string& reason) {
         reason = "no desktop: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // SDL's video stays bound to a lost connection: taking it down would only meet the dead
+    // server again (and can spin in Xlib), so it is left as it is and no new window is tried.
+    if (x11ConnectionLost()) {
+        reason = "the connection to the X server was lost earlier in this run";
+        return false;
+    }
     // The console owns SIGINT and SIGTERM; SDL would otherwise turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -420,7 +420,9 @@ TEST_F(TerminalDisplayTest, NotesAreToldUnderThePictureWithRoomKeptForThem) {
 // A tmux server of the test's own, on its own socket, killed when the test ends.
 class TmuxServer {
 public:
-    TmuxServer() : socket_("surfaces-display-" + std::to_string(getpid())) {}
+    TmuxServer()
+        : socket_("surfaces-display-" + std::to_string(getpid()) + "-" +
+                  std::to_string(++created_)) {}
     ~TmuxServer() { run({"kill-server"}); }
     CommandResult run(std::vector<std::string> args) const {
         args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
@@ -428,6 +430,7 @@ public:
     }
 
 private:
+    static inline int created_ = 0;  // a server being killed must not be met by the next one
     std::string socket_;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -191,37 +192,76 @@ TEST_F(WindowTest, ClosingTheWindowIsAKeyPress) {
     EXPECT_FALSE(display_->pollEvents(screen, key));
 }
 
-TEST_F(WindowTest, ServerGoingAwayEndsTheWaitWithoutCrashing) {
-    const Screen& screen = patternScreen();
-    display_->show(screen);
-    server_->stop();
-    std::vector<int> codes;
-    pumpUntil(
-        *display_, screen, [&] { return !codes.empty(); }, &codes);
-    EXPECT_EQ(codes, std::vector<int>{27});
-    EXPECT_EQ(display_->eventFd(), -1);
-    for (int i = 0; i < 1000; ++i) display_->screenChanged(sceneAScreen());
-    display_->show(sceneAScreen());
-    unsigned char key = 0;
-    EXPECT_FALSE(display_->pollEvents(screen, key));
-    display_.reset();
+// Losing the server leaves SDL bound to the dead connection for the rest of the process, so
+// this runs in a fresh copy of the tests.
+TEST(WindowLosingItsServer, EndsTheWaitWithoutCrashingAndOpensNoOtherWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            XvfbServer server;
+            unsetenv("WAYLAND_DISPLAY");
+            std::string reason;
+            std::unique_ptr<Display> display = openWindowDisplay(reason);
+            if (!display) {
+                std::fprintf(stderr, "no window: %s\n", reason.c_str());
+                std::exit(1);
+            }
+            const Screen& screen = patternScreen();
+            display->show(screen);
+            server.stop();
+            std::vector<int> codes;
+            pumpUntil(
+                *display, screen, [&] { return !codes.empty(); }, &codes);
+            std::fprintf(stderr, "keys");
+            for (const int code : codes) std::fprintf(stderr, " %d", code);
+            std::fprintf(stderr, ", descriptor %d\n", display->eventFd());
+            // The program goes on to its end; nothing it still asks of the display may fail.
+            for (int i = 0; i < 1000; ++i) display->screenChanged(sceneAScreen());
+            display->show(sceneAScreen());
+            unsigned char key = 0;
+            std::fprintf(stderr, "more keys: %d\n", display->pollEvents(screen, key) ? 1 : 0);
+            display.reset();
+            XvfbServer another;
+            std::fprintf(stderr, "again: %s\n",
+                         openWindowDisplay(reason) ? "opened" : reason.c_str());
+            another.stop();  // exit() skips the destructor
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^the connection to the X server was lost; the window is gone\n"
+        "keys 27, descriptor -1\n"
+        "more keys: 0\n"
+        "again: the connection to the X server was lost earlier in this run\n$");
 }
 
+// The library enters its mode once per process, so this runs in a fresh copy of the tests.
 TEST(WindowOfTheLibrary, ShowsSceneAAsDrawnWhenTheProgramWrites) {
-    ASSERT_TRUE(onPath("Xvfb") && onPath("xdotool") && onPath("import"));
-    XvfbServer server;
-    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SURFACES_DISPLAY", "window", 1);
-    int16_t driver = VGA;
-    int16_t mode = VGAHI;
-    initgraph(&driver, &mode, nullptr);
-    plotSineCosine();
-    // Text written to the console brings the picture up to date first.
-    console::printf("All done! hit a key\n");
-    const std::string window = windowId();
-    ASSERT_FALSE(window.empty()) << "the library opened no window";
-    EXPECT_EQ(compareImages(capture(window), expectedPicture(currentScreen(), 1, 640, 480)), "");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            XvfbServer server;
+            if (server.name().empty()) {
+                std::fprintf(stderr, "Xvfb did not start\n");
+                std::exit(1);
+            }
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("SURFACES_DISPLAY", "window", 1);
+            int16_t driver = VGA;
+            int16_t mode = VGAHI;
+            initgraph(&driver, &mode, nullptr);
+            plotSineCosine();
+            // Text written to the console brings the picture up to date first.
+            console::printf("All done! hit a key\n");
+            const std::string window = windowId();
+            const std::string difference =
+                window.empty()
+                    ? "the library opened no window"
+                    : compareImages(capture(window), expectedPicture(currentScreen(), 1, 640, 480));
+            std::fprintf(stderr, "%s\n", difference.empty() ? "same" : difference.c_str());
+            server.stop();  // exit() skips the destructor
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^same\n$");
 }
 
 TEST(WindowWithoutDesktop, RefusesInsteadOfDrawingOffScreen) {

@@ -20,13 +20,18 @@ XvfbServer::XvfbServer(const char* screen) {
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-        close(ready[0]);
+        // Standard input may be closed under CI, so the pipe may have taken a low number:
+        // move it out of the way, give the server /dev/null for 0 to 2 and the pipe as 3, and
+        // nothing else of the test's (a pipe held open by the server would keep its reader
+        // waiting after the test is over).
+        const int readyFd = fcntl(ready[1], F_DUPFD, 10);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
-        const std::string fd = std::to_string(ready[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+        dup2(readyFd, 3);
+        close_range(4, ~0u, 0);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
