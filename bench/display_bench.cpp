@@ -63,6 +63,20 @@ void windowFrame(benchmark::State& state) {
     const Screen& screen = sceneC();
     for (auto _ : state) display->show(screen);
 }
+// What the window adds to drawing scene c: one screenChanged per line, 206,082 of them, with a
+// refresh whenever a sixtieth of a second has passed.
+void windowWhileDrawing(benchmark::State& state) {
+    std::string reason;
+    std::unique_ptr<Display> display = openWindowDisplay(reason);
+    if (!display) {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    const Screen& screen = sceneC();
+    for (auto _ : state) {
+        for (int i = 0; i < 206082; ++i) display->screenChanged(screen);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +99,8 @@ int main(int argc, char** argv) {
     const char* desktop = std::getenv("DISPLAY");
     if (desktop != nullptr && desktop[0] != '\0') {
         benchmark::RegisterBenchmark("WindowFrame/starting_size", windowFrame)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("WindowScreenChanged/scene_c_lines", windowWhileDrawing)
             ->Unit(benchmark::kMillisecond);
     } else {
         std::fprintf(stderr, "display_bench: no DISPLAY, so the window is not measured\n");
