@@ -1,7 +1,6 @@
 // The library's state and calls: one screen, the current colour, the display and the snapshot.
 #include "graphics/graphics.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,7 +52,9 @@ ShowListener showListener;
 void enterMode() {
     std::vector<std::string> notes;
     display = openChosenDisplay(currentDisplaySituation(), kDisplayOpeners, notes).release();
-    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+    // Through the display: the terminal holds them and prints them below the picture, which
+    // would otherwise be drawn over them.
+    for (const std::string& note : notes) display->note(note);
     const char* snapshotPath = std::getenv("SURFACES_SNAPSHOT");
     snapshot.path = snapshotPath != nullptr ? snapshotPath : "";
     inMode = true;
