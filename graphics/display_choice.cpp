@@ -24,6 +24,10 @@ const char* describe(DisplayKind kind) {
 }
 }  // namespace
 
+DisplayOpeners linkedDisplayOpeners() {
+    return {openWindowDisplay, openTerminalDisplay};
+}
+
 DisplaySituation currentDisplaySituation() {
     const char* setting = std::getenv("SURFACES_DISPLAY");
     return {setting != nullptr ? setting : "", isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"),
@@ -61,8 +65,13 @@ std::unique_ptr<Display> openChosenDisplay(const DisplaySituation& situation,
     const std::vector<DisplayKind> order = displayOrder(situation, notes);
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         std::string reason;
-        std::unique_ptr<Display> display =
-            order[i] == DisplayKind::window ? openers.window(reason) : openers.terminal(reason);
+        const auto opener = order[i] == DisplayKind::window ? openers.window : openers.terminal;
+        std::unique_ptr<Display> display;
+        if (opener != nullptr) {
+            display = opener(reason);
+        } else {
+            reason = "not built into this program";
+        }
         if (display) return display;
         if (reason.empty()) reason = "no reason given";
         notes.push_back(std::string(describe(order[i])) + " cannot show the screen (" + reason +

@@ -25,12 +25,14 @@ DisplaySituation currentDisplaySituation();
 std::vector<DisplayKind> displayOrder(const DisplaySituation& situation,
                                       std::vector<std::string>& notes);
 
-// How the window and the terminal back ends are started; tests put stand-ins here.
+// How the window and the terminal back ends are started; tests put stand-ins here. A null opener
+// is a back end that this program was built without.
 struct DisplayOpeners {
     std::unique_ptr<Display> (*window)(std::string& reason);
     std::unique_ptr<Display> (*terminal)(std::string& reason);
 };
-constexpr DisplayOpeners kDisplayOpeners{openWindowDisplay, openTerminalDisplay};
+// The back ends linked into this program.
+DisplayOpeners linkedDisplayOpeners();
 
 // Starts the first back end of the order that can start; each one that cannot adds a note with
 // its reason and what is tried next. Never null: the off-screen display always starts.

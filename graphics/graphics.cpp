@@ -51,7 +51,7 @@ ShowListener showListener;
 
 void enterMode() {
     std::vector<std::string> notes;
-    display = openChosenDisplay(currentDisplaySituation(), kDisplayOpeners, notes).release();
+    display = openChosenDisplay(currentDisplaySituation(), linkedDisplayOpeners(), notes).release();
     // Through the display: the terminal holds them and prints them below the picture, which
     // would otherwise be drawn over them.
     for (const std::string& note : notes) display->note(note);

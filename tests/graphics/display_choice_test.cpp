@@ -158,13 +158,31 @@ TEST(OpenChosenDisplay, StartsTheFirstBackEndThatCan) {
 TEST(OpenChosenDisplay, OffScreenDisplayHasNoEventsAndNoKeys) {
     std::vector<std::string> notes;
     const std::unique_ptr<Display> display =
-        openChosenDisplay({"none", true, true}, kDisplayOpeners, notes);
+        openChosenDisplay({"none", true, true}, linkedDisplayOpeners(), notes);
     static const Screen screen{};
     display->screenChanged(screen);
     display->show(screen);
     EXPECT_EQ(display->eventFd(), -1);
     unsigned char key = 0;
     EXPECT_FALSE(display->pollEvents(screen, key));
+}
+
+TEST(OpenChosenDisplay, BackEndsLeftOutOfTheProgramFallBackWithAReason) {
+    std::vector<std::string> notes;
+    const std::unique_ptr<Display> display =
+        openChosenDisplay({"window", true, true}, DisplayOpeners{nullptr, nullptr}, notes);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->eventFd(), -1);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "the window cannot show the screen (not built into this program); using "
+                         "the terminal instead",
+                         "the terminal cannot show the screen (not built into this program); "
+                         "using off-screen drawing instead"}));
+}
+
+TEST(OpenChosenDisplay, ThisProgramHasBothBackEnds) {
+    EXPECT_NE(linkedDisplayOpeners().window, nullptr);
+    EXPECT_NE(linkedDisplayOpeners().terminal, nullptr);
 }
 
 // Sets or clears an environment variable for the length of a scope.
