@@ -6,22 +6,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+
+#include "tests/support/monotonic_ms.h"
 
 extern char** environ;
-
-namespace {
-long long nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-}  // namespace
 
 CommandResult runCommand(const std::vector<std::string>& argv, int timeoutMs) {
     CommandResult result;
@@ -69,17 +60,4 @@ CommandResult runCommand(const std::vector<std::string>& argv, int timeoutMs) {
     }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
-}
-
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
 }

@@ -12,6 +12,3 @@ struct CommandResult {
 // Runs the program (looked up on PATH) with standard input from /dev/null and standard error
 // discarded; kills it after `timeoutMs`.
 CommandResult runCommand(const std::vector<std::string>& argv, int timeoutMs = 30000);
-
-// True when the program can be found on PATH.
-bool onPath(const std::string& program);

@@ -20,6 +20,7 @@
 #include "tests/display/rgb_image.h"
 #include "tests/display/run_command.h"
 #include "tests/display/sixel_decoder.h"
+#include "tests/support/on_path.h"
 
 namespace {
 const std::string kClosingLine = "All done! hit a key";

@@ -20,8 +20,9 @@
 #include "tests/display/pictures.h"
 #include "tests/display/rgb_image.h"
 #include "tests/display/run_command.h"
-#include "tests/display/window_close.h"
-#include "tests/display/xvfb_server.h"
+#include "tests/support/on_path.h"
+#include "tests/support/window_close.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 constexpr auto kPatience = std::chrono::seconds(15);
@@ -180,7 +181,7 @@ TEST_F(WindowTest, KeysGiveTheCodesOfTheKeyboard) {
 TEST_F(WindowTest, ClosingTheWindowIsAKeyPress) {
     const Screen& screen = patternScreen();
     display_->show(screen);
-    ASSERT_TRUE(requestWindowClose(window_));
+    ASSERT_EQ(requestWindowClose(server_->name(), window_), "");
     std::vector<int> codes;
     pumpUntil(
         *display_, screen, [&] { return !codes.empty(); }, &codes);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "run_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -31,15 +32,15 @@ TEST(WithoutTerminal, PipedKeysChooseTheScene) {
     } cases[] = {{"b\n", 'b'}, {"a", 'a'}, {"C", 'c'}, {"cq", 'c'}};
     for (const auto& c : cases) {
         SCOPED_TRACE("input '" + c.input + "'");
-        e2e::ScratchDir dir;
+        ScratchFolder dir;
         const auto run = e2e::runToEnd(
             e2e::kSurfaces, {},
-            {{"SURFACES_DISPLAY", "none"}, {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}},
+            {{"SURFACES_DISPLAY", "none"}, {"SURFACES_SNAPSHOT", dir.file("snapshot.png")}},
             "|" + c.input);
         expectNormalEnd(run);
-        const std::string expected = dir.path("expected.png");
+        const std::string expected = dir.file("expected.png");
         ASSERT_EQ(e2e::renderPng(c.scene, expected), "");
-        EXPECT_EQ(e2e::comparePngs(dir.path("snapshot.png"), expected), "");
+        EXPECT_EQ(e2e::comparePngs(dir.file("snapshot.png"), expected), "");
     }
 }
 
@@ -54,13 +55,13 @@ TEST(WithoutTerminal, EmptyOrClosedInputEndsAtOnce) {
                  {"escape sequence", "|\x1b[A"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        e2e::ScratchDir dir;
+        ScratchFolder dir;
         const auto run = e2e::runToEnd(
             e2e::kSurfaces, {},
-            {{"SURFACES_DISPLAY", "none"}, {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}},
+            {{"SURFACES_DISPLAY", "none"}, {"SURFACES_SNAPSHOT", dir.file("snapshot.png")}},
             c.stdinPath);
         expectNormalEnd(run);
-        EXPECT_FALSE(e2e::fileExists(dir.path("snapshot.png"))) << "graphics mode was entered";
+        EXPECT_FALSE(e2e::fileExists(dir.file("snapshot.png"))) << "graphics mode was entered";
     }
 }
 

@@ -13,20 +13,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "tests/support/monotonic_ms.h"
+
 namespace e2e {
-namespace {
-
-long long nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-}  // namespace
-
 namespace {
 
 // The stand-in shell: puts the program into a process group of its own in the foreground, tells

@@ -1,9 +1,6 @@
-// Child processes, scratch folders, PNG comparison and terminal settings for the end-to-end tests.
+// Child processes, PNG comparison and terminal settings for the end-to-end tests.
 #include "run_support.h"
 
-#include <png.h>
-
-#include <ftw.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,10 +11,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "tests/support/monotonic_ms.h"
+#include "tests/support/png_reader.h"
 
 extern char** environ;
 
@@ -41,32 +39,6 @@ const char* const kMenu =
     " ---> Your choice? ";
 const char* const kClosing = "All done! hit a key\n";
 const char* const kShowCursor = "\033[?25h";
-
-namespace {
-
-long long nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-int removeEntry(const char* path, const struct stat*, int, FTW*) {
-    return remove(path);
-}
-
-}  // namespace
-
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/surfaces-e2e-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    nftw(dir_.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-}
 
 std::vector<std::string> childEnvironment(const Environment& extra) {
     std::vector<std::string> env;
@@ -202,32 +174,13 @@ std::string renderPng(char scene, const std::string& pngPath) {
     return "";
 }
 
-namespace {
-
-bool readPng(const std::string& path, png_image& image, std::vector<unsigned char>& pixels,
-             std::string& error) {
-    image = png_image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        error = path + ": " + image.message;
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    pixels.assign(PNG_IMAGE_SIZE(image), 0);
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        error = path + ": " + image.message;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string comparePngs(const std::string& actual, const std::string& expected) {
-    png_image a{}, e{};
-    std::vector<unsigned char> pa, pe;
-    std::string error;
-    if (!readPng(actual, a, pa, error) || !readPng(expected, e, pe, error)) return error;
+    const RgbPng a = readPngRgb(actual);
+    if (!a.ok) return a.error;
+    const RgbPng e = readPngRgb(expected);
+    if (!e.ok) return e.error;
+    const std::vector<unsigned char>& pa = a.pixels;
+    const std::vector<unsigned char>& pe = e.pixels;
     if (a.width != e.width || a.height != e.height) {
         return "size " + std::to_string(a.width) + " x " + std::to_string(a.height) +
                ", expected " + std::to_string(e.width) + " x " + std::to_string(e.height);

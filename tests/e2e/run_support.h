@@ -1,5 +1,5 @@
-// What the end-to-end tests share: the programs under test, scratch folders, child processes
-// with a chosen environment, PNG comparison and terminal settings.
+// What the end-to-end tests share: the programs under test, child processes with a chosen
+// environment, PNG comparison and terminal settings.
 #pragma once
 
 #include <string>
@@ -23,19 +23,6 @@ extern const char* const kClosing;
 extern const char* const kShowCursor;
 
 constexpr int kTimeoutMs = 60 * 1000;  // for anything that must happen; generous for sanitizers
-
-// A fresh folder, removed with its files at the end of the scope.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 

@@ -7,6 +7,7 @@
 
 #include "pty_program.h"
 #include "run_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ TEST(AtTerminal, MenuThenKeyAtATimeModeUntilTheEnd) {
 TEST(AtTerminal, SceneKeysDrawTheirSceneAndWaitForOneMoreKey) {
     for (const char key : {'a', 'A', 'b', 'c', 'C'}) {
         SCOPED_TRACE(std::string("key ") + key);
-        e2e::ScratchDir dir;
+        ScratchFolder dir;
         PtyProgram program(e2e::Environment{{"SURFACES_DISPLAY", "none"},
-                                            {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}});
+                                            {"SURFACES_SNAPSHOT", dir.file("snapshot.png")}});
         ASSERT_TRUE(program.waitForOutput(kMenuOnTerminal)) << program.output();
         program.type(std::string(1, key));
         ASSERT_TRUE(program.waitForOutput(kMenuThenClosing)) << program.output();
@@ -76,9 +77,9 @@ TEST(AtTerminal, SceneKeysDrawTheirSceneAndWaitForOneMoreKey) {
         expectNormalEnd(program);
         expectOutput(program, kMenuThenClosing);
 
-        const std::string expected = dir.path("expected.png");
+        const std::string expected = dir.file("expected.png");
         ASSERT_EQ(e2e::renderPng(static_cast<char>(key | 0x20), expected), "");
-        EXPECT_EQ(e2e::comparePngs(dir.path("snapshot.png"), expected), "");
+        EXPECT_EQ(e2e::comparePngs(dir.file("snapshot.png"), expected), "");
     }
 }
 
@@ -96,9 +97,9 @@ TEST(AtTerminal, OtherKeysDrawNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        e2e::ScratchDir dir;
+        ScratchFolder dir;
         PtyProgram program(e2e::Environment{{"SURFACES_DISPLAY", "none"},
-                                            {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}});
+                                            {"SURFACES_SNAPSHOT", dir.file("snapshot.png")}});
         ASSERT_TRUE(program.waitForOutput(kMenuOnTerminal)) << program.output();
         program.type(c.bytes);
         ASSERT_TRUE(program.waitForOutput(kMenuThenClosing)) << program.output();
@@ -106,7 +107,7 @@ TEST(AtTerminal, OtherKeysDrawNothing) {
         program.type("q");
         expectNormalEnd(program);
         expectOutput(program, kMenuThenClosing);
-        EXPECT_FALSE(e2e::fileExists(dir.path("snapshot.png"))) << "graphics mode was entered";
+        EXPECT_FALSE(e2e::fileExists(dir.file("snapshot.png"))) << "graphics mode was entered";
         EXPECT_EQ(program.unreadInput(), "");
     }
 }
@@ -155,9 +156,9 @@ TEST(AtTerminal, UnreadInputIsSeen) {
 TEST(AtTerminal, KeyTypedDuringDrawingEndsAtOnce) {
     for (const bool oneWrite : {true, false}) {
         SCOPED_TRACE(oneWrite ? "typed together" : "typed right after");
-        e2e::ScratchDir dir;
+        ScratchFolder dir;
         PtyProgram program(e2e::Environment{{"SURFACES_DISPLAY", "none"},
-                                            {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}});
+                                            {"SURFACES_SNAPSHOT", dir.file("snapshot.png")}});
         ASSERT_TRUE(program.waitForOutput(kMenuOnTerminal)) << program.output();
         if (oneWrite) {
             program.type("cq");
@@ -167,22 +168,22 @@ TEST(AtTerminal, KeyTypedDuringDrawingEndsAtOnce) {
         }
         expectNormalEnd(program);
         expectOutput(program, kMenuThenClosing);
-        const std::string expected = dir.path("expected.png");
+        const std::string expected = dir.file("expected.png");
         ASSERT_EQ(e2e::renderPng('c', expected), "");
-        EXPECT_EQ(e2e::comparePngs(dir.path("snapshot.png"), expected), "");
+        EXPECT_EQ(e2e::comparePngs(dir.file("snapshot.png"), expected), "");
     }
 }
 
 // Typed before the program has set its mode: kept, not thrown away (the echo of it may show).
 TEST(AtTerminal, KeysTypedAheadOfTheMenuAreKept) {
-    e2e::ScratchDir dir;
+    ScratchFolder dir;
     PtyProgram program(e2e::Environment{{"SURFACES_DISPLAY", "none"},
-                                        {"SURFACES_SNAPSHOT", dir.path("snapshot.png")}});
+                                        {"SURFACES_SNAPSHOT", dir.file("snapshot.png")}});
     program.type("b");
     ASSERT_TRUE(program.waitForOutput(kClosingOnTerminal)) << program.output();
     program.type("q");
     expectNormalEnd(program);
-    EXPECT_TRUE(e2e::fileExists(dir.path("snapshot.png")));
+    EXPECT_TRUE(e2e::fileExists(dir.file("snapshot.png")));
 }
 
 // Signals from outside while a key is awaited: the terminal is given back, the cursor shown, and

@@ -4,34 +4,25 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "graphics/atomic_file.h"
-#include "temp_folder.h"
-
-namespace {
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-}  // namespace
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_folder.h"
 
 TEST(AtomicFile, ReplacesARegularFileAndLeavesNoTemporaryFile) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("out.txt");
     std::ofstream(path) << "old contents that are longer";
     std::string error;
     ASSERT_TRUE(writeFileAtomically(path, "new", error)) << error;
-    EXPECT_EQ(contents(path), "new");
-    EXPECT_EQ(folder.listing(), "out.txt ");
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.txt"});
 }
 
 TEST(AtomicFile, WritesThroughASymbolicLinkAndKeepsTheLink) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string target = folder.file("target.txt");
     const std::string link = folder.file("link.txt");
     std::ofstream(target) << "old";
@@ -41,13 +32,13 @@ TEST(AtomicFile, WritesThroughASymbolicLinkAndKeepsTheLink) {
     struct stat info {};
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(readFile(target), "new");
 }
 
 TEST(AtomicFile, WritesIntoAPipeInsteadOfReplacingIt) {
     // Stands for /dev/null and the like: renaming a file over such a name would replace the
     // device for every other program on the machine.
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string fifo = folder.file("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -61,11 +52,11 @@ TEST(AtomicFile, WritesIntoAPipeInsteadOfReplacingIt) {
     struct stat info {};
     ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    EXPECT_EQ(folder.listing(), "pipe ");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"pipe"});
 }
 
 TEST(AtomicFile, RefusesADirectoryAndNamesIt) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string error;
     EXPECT_FALSE(writeFileAtomically(folder.path(), "x", error));
     EXPECT_EQ(error, folder.path() + ": Is a directory");

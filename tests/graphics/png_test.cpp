@@ -10,9 +10,10 @@
 
 #include "graphics/graphics.h"
 #include "graphics/palette.h"
-#include "png_reader.h"
 #include "scene/scene_drivers.h"
-#include "temp_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -68,18 +69,18 @@ TEST(Png, ReadsBackAsADrawnScene) {
 }
 
 TEST(Png, WritesTheFileAndReplacesAnOldOne) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.file("screen.png");
     std::string error;
     static const Screen black{};
     ASSERT_TRUE(writeScreenPng(black, path, error)) << error;
     ASSERT_TRUE(writeScreenPng(patternScreen(), path, error)) << error;
     expectPngOf(patternScreen(), readFile(path));
-    EXPECT_EQ(folder.listing(), "screen.png ");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"screen.png"});
 }
 
 TEST(Png, NamesTheFileAndTheReasonWhenItCannotWrite) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string error;
     const std::string missing = folder.file("no-such-folder/screen.png");
     EXPECT_FALSE(writeScreenPng(patternScreen(), missing, error));
@@ -89,7 +90,7 @@ TEST(Png, NamesTheFileAndTheReasonWhenItCannotWrite) {
     EXPECT_FALSE(writeScreenPng(patternScreen(), folder.file("taken"), error));
     EXPECT_EQ(error, folder.file("taken") + ": Is a directory");
     // Nothing half-written is left behind.
-    EXPECT_EQ(folder.listing(), "taken ");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"taken"});
 }
 
 }  // namespace

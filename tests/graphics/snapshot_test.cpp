@@ -10,8 +10,9 @@
 #include "fresh_process.h"
 #include "graphics/graphics.h"
 #include "graphics/show_moments.h"
-#include "png_reader.h"
-#include "temp_folder.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void enterMode() {
 TEST(Snapshot, IsWrittenAtEveryShowMoment) {
     expectInFreshProcess(
         [] {
-            TempFolder folder;
+            ScratchFolder folder;
             const std::string path = folder.file("shown.png");
             setenv("SURFACES_SNAPSHOT", path.c_str(), 1);
             enterMode();
@@ -47,7 +48,7 @@ TEST(Snapshot, IsWrittenAtEveryShowMoment) {
             enterMode();
             screenShowListener().consoleWillWrite();
             EXPECT_TRUE(fileShowsScreen(path));
-            EXPECT_EQ(folder.listing(), "shown.png ");
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{"shown.png"});
         },
         "^$");
 }
@@ -55,7 +56,7 @@ TEST(Snapshot, IsWrittenAtEveryShowMoment) {
 TEST(Snapshot, IsWrittenWhenTheProgramWritesToTheConsole) {
     expectInFreshProcess(
         [] {
-            TempFolder folder;
+            ScratchFolder folder;
             const std::string path = folder.file("shown.png");
             setenv("SURFACES_SNAPSHOT", path.c_str(), 1);
             console::printf("%s", "");
@@ -72,7 +73,7 @@ TEST(Snapshot, IsWrittenWhenTheProgramWritesToTheConsole) {
 TEST(Snapshot, ReportsAFailureOnceAndCarriesOn) {
     expectInFreshProcess(
         [] {
-            TempFolder folder;
+            ScratchFolder folder;
             const std::string path = folder.file("missing/shown.png");
             setenv("SURFACES_SNAPSHOT", path.c_str(), 1);
             enterMode();
@@ -87,7 +88,7 @@ TEST(Snapshot, ReportsAFailureOnceAndCarriesOn) {
 }
 
 TEST(Snapshot, WritesOnlyWhenTheScreenChanged) {
-    TempFolder folder;
+    ScratchFolder folder;
     Snapshot snapshot;
     snapshot.path = folder.file("s.png");
     static Screen screen{};

@@ -1,7 +1,6 @@
-// Runs surfaces-render as a child process in a scratch folder and collects what it wrote.
+// Runs surfaces-render as a child process and collects what it wrote.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,25 +10,6 @@ struct ToolRun {
     std::string err;
 };
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    // The names of the entries in the folder, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path path_;
-};
-
 // Runs the tool with the arguments; standard output goes to `stdoutPath` if it is given (for
 // example /dev/full), otherwise it is collected.
 ToolRun runTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
-
-std::string readFile(const std::string& path);

@@ -1,5 +1,5 @@
 // A private Xvfb for one test.
-#include "tests/display/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,11 +1,11 @@
-// Closing a window as a window manager asks for it. Kept apart: Xlib's Display is not ours.
-#include "tests/display/window_close.h"
+// Closing a window as a window manager asks for it. Kept apart: Xlib's macros are not ours.
+#include "tests/support/window_close.h"
 
 #include <X11/Xlib.h>
 
-bool requestWindowClose(const std::string& window) {
-    Display* x = XOpenDisplay(nullptr);
-    if (x == nullptr) return false;
+std::string requestWindowClose(const std::string& display, const std::string& window) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return "cannot open " + display;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = std::stoul(window);
@@ -14,6 +14,7 @@ bool requestWindowClose(const std::string& window) {
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     const Status sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XSync(x, False);
     XCloseDisplay(x);
-    return sent != 0;
+    return sent != 0 ? "" : "XSendEvent failed";
 }

@@ -1,12 +1,10 @@
-// PNG decoding for the tests: the palette and one index a pixel.
-#include "png_reader.h"
+// PNG decoding for the tests: the file as written, and the picture it shows.
+#include "tests/support/png_reader.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 struct Source {
@@ -63,9 +61,23 @@ DecodedPng decodePng(const std::string& bytes) {
     return out;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+RgbPng readPngRgb(const std::string& path) {
+    RgbPng out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        out.error = path + ": " + image.message;
+        return out;
+    }
+    image.format = PNG_FORMAT_RGB;
+    out.pixels.assign(PNG_IMAGE_SIZE(image), 0);
+    if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) {
+        out.error = path + ": " + image.message;
+        out.pixels.clear();
+        return out;
+    }
+    out.ok = true;
+    out.width = image.width;
+    out.height = image.height;
+    return out;
 }
