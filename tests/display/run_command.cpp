@@ -3,13 +3,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "tests/support/child_exit.h"
 #include "tests/support/monotonic_ms.h"
 
 extern char** environ;
@@ -50,13 +51,9 @@ CommandResult runCommand(const std::vector<std::string>& argv, int timeoutMs) {
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (nowMs() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return result;
-        }
-        usleep(10000);
+    if (!waitForExit(pid, static_cast<int>(std::max(deadline - nowMs(), 0LL)), status)) {
+        killAndReap(pid);
+        return result;
     }
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;

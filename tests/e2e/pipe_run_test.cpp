@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "run_support.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -19,7 +20,7 @@ const std::string kMenuThenClosing = std::string(kMenu) + kClosing;
 void expectNormalEnd(const e2e::Finished& run) {
     ASSERT_FALSE(run.timedOut) << "did not end; output: " << run.out;
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
-        << e2e::describeStatus(run.status) << "; " << run.err;
+        << describeStatus(run.status) << "; " << run.err;
     EXPECT_EQ(run.out, kMenuThenClosing);
     EXPECT_EQ(run.err, "");
 }

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child_exit.h"
 #include "tests/support/monotonic_ms.h"
 
 namespace e2e {

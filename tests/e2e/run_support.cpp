@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child_exit.h"
 #include "tests/support/monotonic_ms.h"
 #include "tests/support/png_reader.h"
 
@@ -71,31 +72,6 @@ void execChild(const char* program, const std::vector<std::string>& args,
     execve(program, argv.data(), envp.data());
     std::fprintf(stderr, "cannot start %s: %s\n", program, std::strerror(errno));
     _exit(127);
-}
-
-bool waitForExit(pid_t pid, int timeoutMs, int& status) {
-    const long long end = nowMs() + timeoutMs;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return true;
-        if (done == -1 && errno != EINTR) return false;
-        if (nowMs() >= end) return false;
-        usleep(2000);
-    }
-}
-
-void killAndReap(pid_t pid) {
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
-std::string describeStatus(int status) {
-    std::ostringstream text;
-    if (WIFEXITED(status)) text << "exit status " << WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) text << "killed by signal " << WTERMSIG(status);
-    if (WIFSTOPPED(status)) text << "stopped by signal " << WSTOPSIG(status);
-    return text.str();
 }
 
 Finished runToEnd(const char* program, const std::vector<std::string>& args, const Environment& env,

@@ -35,13 +35,6 @@ std::vector<std::string> childEnvironment(const Environment& extra);
                             const std::vector<std::string>& environment,
                             const std::vector<int>& ignored);
 
-// Waits up to `timeoutMs` for the child to end; false if it did not.
-bool waitForExit(pid_t pid, int timeoutMs, int& status);
-// Kills and reaps a child that is still there.
-void killAndReap(pid_t pid);
-
-std::string describeStatus(int status);
-
 struct Finished {
     int status = -1;
     bool timedOut = false;

@@ -7,6 +7,7 @@
 
 #include "pty_program.h"
 #include "run_support.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -22,7 +23,7 @@ const std::string kMenuThenClosing = std::string(kMenuOnTerminal) + kClosingOnTe
 void expectNormalEnd(PtyProgram& program) {
     int status = 0;
     ASSERT_TRUE(program.exited(status)) << "still running; output: " << program.output();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::describeStatus(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
     EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
         << "after:  " << e2e::describeSettings(program.settings())
         << "\nbefore: " << e2e::describeSettings(program.settingsBefore());
@@ -209,8 +210,7 @@ TEST(AtTerminal, SignalsGiveTheTerminalBackAndEndTheProgram) {
         program.signal(c.signal);
         int status = 0;
         ASSERT_TRUE(program.exited(status));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
-            << e2e::describeStatus(status);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << describeStatus(status);
         EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
             << "after:  " << e2e::describeSettings(program.settings())
             << "\nbefore: " << e2e::describeSettings(program.settingsBefore());
@@ -268,11 +268,10 @@ TEST(AtTerminal, HangUpEndsTheWait) {
         int status = 0;
         ASSERT_TRUE(program.exited(status)) << "the wait outlived the terminal";
         if (ignoreHangUp) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << e2e::describeStatus(status);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
-                << e2e::describeStatus(status);
+                << describeStatus(status);
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "pty_program.h"
 #include "run_support.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/on_path.h"
 #include "tests/support/window_close.h"
 #include "tests/support/xvfb_server.h"
@@ -38,7 +39,7 @@ std::string xdotool(const XvfbServer& display, const std::vector<std::string>& a
         }(),
         {{"DISPLAY", display.name()}}, "/dev/null");
     if (run.timedOut || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-        return "xdotool failed: " + e2e::describeStatus(run.status) + " " + run.err;
+        return "xdotool failed: " + describeStatus(run.status) + " " + run.err;
     }
     return "";
 }
@@ -64,7 +65,7 @@ protected:
     void expectNormalEnd(e2e::PtyProgram& program) {
         int status = 0;
         ASSERT_TRUE(program.exited(status)) << "still running; output: " << program.output();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::describeStatus(status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
         EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()));
     }
 

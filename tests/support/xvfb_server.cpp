@@ -4,11 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+
+#include "tests/support/child_exit.h"
 
 namespace {
 constexpr int kStartTimeoutMs = 20000;
@@ -67,13 +68,6 @@ void XvfbServer::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
-    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; waited += 10) {
-        if (waited >= kStopTimeoutMs) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        usleep(10000);
-    }
+    if (!waitForExit(pid_, kStopTimeoutMs, status)) killAndReap(pid_);
     pid_ = -1;
 }
