@@ -51,27 +51,28 @@ void terminalFrame(benchmark::State& state, TerminalCase c) {
     state.counters["cells"] = layout.columns * layout.rows;
 }
 
+// The window, or nothing with the benchmark skipped for the reason it could not open.
+std::unique_ptr<Display> openWindowOrSkip(benchmark::State& state) {
+    std::string reason;
+    std::unique_ptr<Display> display = openWindowDisplay(reason);
+    if (!display) state.SkipWithError(reason.c_str());
+    return display;
+}
+
 // A frame in the window at the size it starts with (the largest whole multiple of 640 x 480
 // that fits the desktop with a margin): palette to texture, scaling, presenting.
 void windowFrame(benchmark::State& state) {
-    std::string reason;
-    std::unique_ptr<Display> display = openWindowDisplay(reason);
-    if (!display) {
-        state.SkipWithError(reason.c_str());
-        return;
-    }
+    const std::unique_ptr<Display> display = openWindowOrSkip(state);
+    if (!display) return;
     const Screen& screen = sceneC();
     for (auto _ : state) display->show(screen);
 }
+
 // What the window adds to drawing scene c: one screenChanged per line, 206,082 of them, with a
 // refresh whenever a sixtieth of a second has passed.
 void windowWhileDrawing(benchmark::State& state) {
-    std::string reason;
-    std::unique_ptr<Display> display = openWindowDisplay(reason);
-    if (!display) {
-        state.SkipWithError(reason.c_str());
-        return;
-    }
+    const std::unique_ptr<Display> display = openWindowOrSkip(state);
+    if (!display) return;
     const Screen& screen = sceneC();
     for (auto _ : state) {
         for (int i = 0; i < 206082; ++i) display->screenChanged(screen);

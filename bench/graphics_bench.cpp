@@ -12,30 +12,15 @@
 #include "graphics/screen.h"
 #include "scene/scene_drivers.h"
 #include "scene/scenes.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
-struct Segment {
-    int16_t color, x1, y1, x2, y2;
-};
-
-class Recorder final : public GraphicsDevice {
-public:
-    std::vector<Segment> segments;
-    void open() override {}
-    void drawLine(int16_t color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override {
-        segments.push_back({color, x1, y1, x2, y2});
-    }
-    int16_t maxX() override { return 639; }
-    int16_t maxY() override { return 479; }
-    int16_t maxColor() override { return 15; }
-};
-
-const std::vector<Segment>& sceneCSegments() {
-    static const std::vector<Segment> segments = [] {
-        Recorder recorder;
+const std::vector<LineCall>& sceneCSegments() {
+    static const std::vector<LineCall> segments = [] {
+        RecordingDevice recorder;
         plotScene(mandelbrotScene, 639, 479, 15, recorder);
-        return recorder.segments;
+        return recorder.lines;
     }();
     return segments;
 }
@@ -48,10 +33,10 @@ void enterMode() {
 
 // setcolor and line for every segment, as the screen device draws them.
 void BM_LineSceneC(benchmark::State& state) {
-    const std::vector<Segment>& segments = sceneCSegments();
+    const std::vector<LineCall>& segments = sceneCSegments();
     enterMode();
     for (auto _ : state) {
-        for (const Segment& s : segments) {
+        for (const LineCall& s : segments) {
             setcolor(s.color);
             line(s.x1, s.y1, s.x2, s.y2);
         }
@@ -64,11 +49,11 @@ BENCHMARK(BM_LineSceneC)->Unit(benchmark::kMillisecond);
 
 // The rasteriser alone, without the library's calls around it.
 void BM_RasterizeSceneC(benchmark::State& state) {
-    const std::vector<Segment>& segments = sceneCSegments();
+    const std::vector<LineCall>& segments = sceneCSegments();
     static Screen screen{};
     const Canvas canvas{screen.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
     for (auto _ : state) {
-        for (const Segment& s : segments) {
+        for (const LineCall& s : segments) {
             rasterizeLine(canvas, s.x1, s.y1, s.x2, s.y2, static_cast<uint8_t>(s.color & 15));
         }
         benchmark::ClobberMemory();

@@ -11,6 +11,7 @@
 #include "graphics/screen.h"
 #include "scene/scene_drivers.h"
 #include "scene/scenes.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -89,22 +90,6 @@ TEST_F(VgaDeviceTest, DrawsOffScreenEndsClipped) {
     EXPECT_EQ(pixel(639, 240), 6);
 }
 
-// Keeps the lines a scene draws, to draw them again on a canvas of one's own.
-class Recorder final : public GraphicsDevice {
-public:
-    struct Call {
-        int16_t color, x1, y1, x2, y2;
-    };
-    std::vector<Call> calls;
-    void open() override {}
-    void drawLine(int16_t color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) override {
-        calls.push_back({color, x1, y1, x2, y2});
-    }
-    int16_t maxX() override { return 639; }
-    int16_t maxY() override { return 479; }
-    int16_t maxColor() override { return 15; }
-};
-
 TEST_F(VgaDeviceTest, SceneDriversDrawTheirSceneOnTheScreen) {
     const struct {
         const char* name;
@@ -117,18 +102,19 @@ TEST_F(VgaDeviceTest, SceneDriversDrawTheirSceneOnTheScreen) {
         SCOPED_TRACE(s.name);
         screenDevice.open();
         EXPECT_EQ(s.driver(), 0);
-        Recorder recorder;
+        // The scene's lines, drawn again on a canvas of the test's own.
+        RecordingDevice recorder;
         plotScene(s.scene, 639, 479, 15, recorder);
-        ASSERT_FALSE(recorder.calls.empty());
+        ASSERT_FALSE(recorder.lines.empty());
         static Screen expected;
         std::fill(std::begin(expected.pixels), std::end(expected.pixels), uint8_t{0});
         const Canvas canvas{expected.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
-        for (const Recorder::Call& c : recorder.calls) {
+        for (const LineCall& c : recorder.lines) {
             rasterizeLine(canvas, c.x1, c.y1, c.x2, c.y2, static_cast<uint8_t>(c.color & 15));
         }
         EXPECT_TRUE(std::equal(std::begin(expected.pixels), std::end(expected.pixels),
                                std::begin(currentScreen().pixels)));
-        EXPECT_EQ(currentColor(), recorder.calls.back().color);
+        EXPECT_EQ(currentColor(), recorder.lines.back().color);
     }
 }
 
