@@ -4,48 +4,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/key_codes.h"
+
 namespace console {
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
 constexpr std::size_t kLongestSequence = 32;
 
-// The codes of one extended key, plain and with each modifier.
-struct ExtendedKey {
-    unsigned char plain, shift, ctrl, alt;
-};
-
-constexpr ExtendedKey kUp{72, 72, 141, 152};
-constexpr ExtendedKey kDown{80, 80, 145, 160};
-constexpr ExtendedKey kLeft{75, 75, 115, 155};
-constexpr ExtendedKey kRight{77, 77, 116, 157};
-constexpr ExtendedKey kHome{71, 71, 119, 151};
-constexpr ExtendedKey kEnd{79, 79, 117, 159};
-constexpr ExtendedKey kPgUp{73, 73, 132, 153};
-constexpr ExtendedKey kPgDn{81, 81, 118, 161};
-constexpr ExtendedKey kIns{82, 82, 146, 162};
-constexpr ExtendedKey kDel{83, 83, 147, 163};
-constexpr ExtendedKey kCentre{76, 76, 143, 76};
-constexpr ExtendedKey kBackTab{15, 15, 15, 15};
-constexpr ExtendedKey kUnknown{kUnknownKey, kUnknownKey, kUnknownKey, kUnknownKey};
-
-// F1 to F12.
-constexpr ExtendedKey functionKey(int n) {
-    if (n == 11) return {133, 135, 137, 139};
-    if (n == 12) return {134, 136, 138, 140};
-    const auto i = static_cast<unsigned char>(n - 1);
-    return {static_cast<unsigned char>(59 + i), static_cast<unsigned char>(84 + i),
-            static_cast<unsigned char>(94 + i), static_cast<unsigned char>(104 + i)};
-}
-
 // Modifier bits as xterm sends them in a parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 
 unsigned char codeFor(const ExtendedKey& key, int modifiers) {
-    if (modifiers & kCtrl) return key.ctrl;
-    if (modifiers & (kAlt | kMeta)) return key.alt;
-    if (modifiers & kShift) return key.shift;
-    return key.plain;
+    return key.code((modifiers & kShift) != 0, (modifiers & kCtrl) != 0,
+                    (modifiers & (kAlt | kMeta)) != 0);
 }
 
 int modifiersOf(int parameter) {

@@ -146,14 +146,18 @@ TEST_F(WindowTest, KeysGiveTheCodesOfTheKeyboard) {
         std::string key;
         std::vector<int> codes;
     } keys[] = {
-        {"Return", {13}},      {"BackSpace", {8}}, {"Tab", {9}},           {"Escape", {27}},
-        {"ctrl+a", {1}},       {"ctrl+c", {3}},    {"ctrl+z", {26}},       {"Up", {0, 72}},
-        {"Down", {0, 80}},     {"Left", {0, 75}},  {"Right", {0, 77}},     {"Home", {0, 71}},
-        {"End", {0, 79}},      {"Prior", {0, 73}}, {"Next", {0, 81}},      {"Insert", {0, 82}},
-        {"Delete", {0, 83}},   {"F1", {0, 59}},    {"F10", {0, 68}},       {"F11", {0, 133}},
-        {"F12", {0, 134}},     {"KP_Up", {0, 72}}, {"KP_Delete", {0, 83}}, {"KP_Enter", {13}},
-        {"a", {'a'}},          {"shift+z", {'Z'}}, {"space", {' '}},       {"1", {'1'}},
-        {"asciitilde", {'~'}}, {"shift+Tab", {9}},
+        {"Return", {13}},       {"BackSpace", {8}},        {"Tab", {9}},
+        {"Escape", {27}},       {"ctrl+a", {1}},           {"ctrl+c", {3}},
+        {"ctrl+z", {26}},       {"Up", {0, 72}},           {"Down", {0, 80}},
+        {"Left", {0, 75}},      {"Right", {0, 77}},        {"Home", {0, 71}},
+        {"End", {0, 79}},       {"Prior", {0, 73}},        {"Next", {0, 81}},
+        {"Insert", {0, 82}},    {"Delete", {0, 83}},       {"F1", {0, 59}},
+        {"F10", {0, 68}},       {"F11", {0, 133}},         {"F12", {0, 134}},
+        {"KP_Up", {0, 72}},     {"KP_Delete", {0, 83}},    {"KP_Enter", {13}},
+        {"a", {'a'}},           {"shift+z", {'Z'}},        {"space", {' '}},
+        {"1", {'1'}},           {"asciitilde", {'~'}},     {"shift+Tab", {0, 15}},
+        {"ctrl+Up", {0, 141}},  {"alt+Left", {0, 155}},    {"shift+F1", {0, 84}},
+        {"ctrl+F12", {0, 138}}, {"ctrl+Delete", {0, 147}},
     };
     std::vector<std::string> command = {"xdotool", "key", "--delay", "20"};
     std::vector<int> expected;
