@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/line.h"
-#include "graphics/png.h"
 #include "graphics/screen.h"
+#include "graphics/screen_png.h"
+#include "raster/line.h"
 #include "scene/scene_drivers.h"
 #include "scene/scenes.h"
 #include "tests/support/recording_device.h"
@@ -51,7 +51,7 @@ BENCHMARK(BM_LineSceneC)->Unit(benchmark::kMillisecond);
 void BM_RasterizeSceneC(benchmark::State& state) {
     const std::vector<LineCall>& segments = sceneCSegments();
     static Screen screen{};
-    const Canvas canvas{screen.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
+    const CanvasView canvas{screen.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
     for (auto _ : state) {
         for (const LineCall& s : segments) {
             rasterizeLine(canvas, s.x1, s.y1, s.x2, s.y2, static_cast<uint8_t>(s.color & 15));

@@ -28,11 +28,10 @@ public:
     virtual void note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 };
 
-// Each returns null and sets the reason when the back end cannot start here. They live in their
-// own part of the library (the CMake target surfaces_displays), which a program links only if it
-// shows the screen: one that never does (the render tool) then starts without loading the desktop
-// and terminal libraries. Weak references, so that in such a program their addresses are null.
-__attribute__((weak)) std::unique_ptr<Display> openWindowDisplay(std::string& reason);
-__attribute__((weak)) std::unique_ptr<Display> openTerminalDisplay(std::string& reason);
+// Each returns null and sets the reason when the back end cannot start here. Only programs that
+// show the screen link this library; those that draw off screen use a canvas and load neither
+// the desktop nor the terminal libraries.
+std::unique_ptr<Display> openWindowDisplay(std::string& reason);
+std::unique_ptr<Display> openTerminalDisplay(std::string& reason);
 // Shows nothing; always starts.
 std::unique_ptr<Display> openOffscreenDisplay();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "graphics/palette.h"
 #include "graphics/window_keys.h"
 #include "graphics/window_x11.h"
+#include "raster/palette.h"
 
 namespace {
 constexpr Uint64 kRefreshIntervalMs = 16;  // about 60 pictures a second while a scene draws

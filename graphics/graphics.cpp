@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "graphics/display_choice.h"
-#include "graphics/line.h"
 #include "graphics/screen.h"
 #include "graphics/show_moments.h"
 #include "graphics/snapshot.h"
+#include "raster/line.h"
 
 namespace {
 constexpr int16_t kDefaultColor = 15;
@@ -21,7 +21,7 @@ constexpr int16_t kResultNoSuchDriver = -2;
 constexpr int16_t kResultNoSuchMode = -10;
 
 Screen screen{};
-const Canvas screenCanvas{screen.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
+const CanvasView screenCanvas{screen.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
 int16_t color = kDefaultColor;
 bool inMode = false;
 // The outcome of the last initgraph, kept as a graphics library keeps it; nothing here reads it.

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "graphics/png.h"
+#include "graphics/screen_png.h"
 
 void updateSnapshot(Snapshot& snapshot, const Screen& screen, uint64_t screenVersion) {
     if (snapshot.path.empty()) return;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/palette.h"
+#include "raster/palette.h"
 
 namespace {
 // chafa works on eight by eight image pixels in each cell of symbols.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/view.h"
+#include "geometry/view.h"
 
 // A walk ends only if adding the step moves every value it can reach toward the bound. Those
 // values lie within the range's largest magnitude, and the one that moves least is the power of

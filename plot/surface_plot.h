@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "scene/point3.h"
-#include "scene/view.h"
+#include "geometry/point3.h"
+#include "geometry/view.h"
 
 struct BoundingBox {
     // Bounds of projected X and Y and of the height; valid once a point has been included.

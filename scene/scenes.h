@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "device/graphics_device.h"
-#include "scene/point3.h"
-#include "scene/view.h"
+#include "geometry/point3.h"
+#include "geometry/view.h"
 
 struct SceneDefinition {
     SurfaceFunction surface;

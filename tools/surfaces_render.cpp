@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "device/vga_device.h"
-#include "graphics/atomic_file.h"
-#include "graphics/graphics.h"
-#include "graphics/png.h"
-#include "graphics/screen.h"
+#include "device/canvas_device.h"
+#include "raster/atomic_file.h"
+#include "raster/canvas.h"
+#include "raster/png.h"
 #include "scene/scenes.h"
 #include "tools/line_log.h"
 #include "tools/render_options.h"
@@ -23,24 +22,12 @@ int fail(const std::string& message) {
 }
 
 int render(const RenderOptions& options) {
-    // The menu's screen limits, unless the library is there to report its own.
-    int16_t maxX = 639, maxY = 479, maxColor = 15;
-    GraphicsDevice* screen = nullptr;
-    if (options.writePng) {
-        // Draw into the library's screen without showing it anywhere.
-        setenv("SURFACES_DISPLAY", "none", 1);
-        int16_t driver = VGA;
-        int16_t mode = VGAHI;
-        initgraph(&driver, &mode, nullptr);
-        if (driver != VGA) {
-            return fail("--png: the graphics mode could not be entered (code " +
-                        std::to_string(driver) + ")");
-        }
-        maxColor = getmaxcolor();
-        maxY = getmaxy();
-        maxX = getmaxx();
-        screen = &screenDevice;
-    }
+    // The menu's screen: 640 x 480 in 16 colours.
+    Canvas canvas(640, 480);
+    CanvasDevice canvasDevice(canvas);
+    GraphicsDevice* screen = options.writePng ? &canvasDevice : nullptr;
+    const int16_t maxX = canvasDevice.maxX(), maxY = canvasDevice.maxY();
+    const int16_t maxColor = canvasDevice.maxColor();
 
     const bool linesToStdout = options.writeLines && options.linesPath == "-";
     LineLog log(linesToStdout ? stdout : nullptr);
@@ -56,7 +43,8 @@ int render(const RenderOptions& options) {
             status = fail(error);
         }
     }
-    if (options.writePng && !writeScreenPng(currentScreen(), options.pngPath, error)) {
+    if (options.writePng && !writePng(canvas.pixels.data(), canvas.width, canvas.height,
+                                      canvas.width, options.pngPath, error)) {
         status = fail(error);
     }
     return status;

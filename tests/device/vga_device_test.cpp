@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/line.h"
 #include "graphics/screen.h"
+#include "raster/line.h"
 #include "scene/scene_drivers.h"
 #include "scene/scenes.h"
 #include "tests/support/recording_device.h"
@@ -108,7 +108,7 @@ TEST_F(VgaDeviceTest, SceneDriversDrawTheirSceneOnTheScreen) {
         ASSERT_FALSE(recorder.lines.empty());
         static Screen expected;
         std::fill(std::begin(expected.pixels), std::end(expected.pixels), uint8_t{0});
-        const Canvas canvas{expected.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
+        const CanvasView canvas{expected.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
         for (const LineCall& c : recorder.lines) {
             rasterizeLine(canvas, c.x1, c.y1, c.x2, c.y2, static_cast<uint8_t>(c.color & 15));
         }

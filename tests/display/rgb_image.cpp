@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "graphics/palette.h"
+#include "raster/palette.h"
 
 namespace {
 // Skips blanks and '#' comments of a PPM header, then reads one decimal number.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "graphics/palette.h"
 #include "graphics/terminal_format.h"
 #include "graphics/terminal_picture.h"
+#include "raster/palette.h"
 #include "tests/display/pictures.h"
 #include "tests/display/pty_output.h"
 #include "tests/display/rgb_image.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/atomic_file.h"
+#include "raster/atomic_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
 

@@ -6,10 +6,10 @@
 
 #include "fresh_process.h"
 #include "graphics/graphics.h"
-#include "graphics/line.h"
-#include "graphics/palette.h"
 #include "graphics/screen.h"
 #include "graphics/show_moments.h"
+#include "raster/line.h"
+#include "raster/palette.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(Graphics, LetsOnlyTheLowFourBitsOfTheColourReachTheScreen) {
 TEST(Graphics, DrawsOnTheScreenWhatTheRasteriserDraws) {
     enterMode();
     static Screen expected{};
-    const Canvas canvas{expected.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
+    const CanvasView canvas{expected.pixels, kScreenWidth, kScreenHeight, kScreenWidth};
     const struct {
         int16_t color, x1, y1, x2, y2;
     } lines[] = {{1, -32768, -100, 32767, 600},    {2, 320, 240, 320, 240}, {3, 639, 0, 0, 479},

@@ -1,5 +1,5 @@
 // Line rasterising on tiny canvases: exact pictures, clipping and a reference Bresenham.
-#include "graphics/line.h"
+#include "raster/line.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ public:
         }
     }
     int pitch() const { return width_ + 3; }
-    Canvas canvas() { return {bytes_.data(), width_, height_, pitch()}; }
+    CanvasView canvas() { return {bytes_.data(), width_, height_, pitch()}; }
     uint8_t& at(int x, int y) { return bytes_[static_cast<size_t>(y * pitch() + x)]; }
 
     void draw(const LineEnds& l, uint8_t color = 1) {

@@ -1,5 +1,5 @@
 // The screen as PNG: read back with libpng it is the screen, pixel for pixel, in the palette.
-#include "graphics/png.h"
+#include "graphics/screen_png.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "graphics/graphics.h"
-#include "graphics/palette.h"
+#include "raster/palette.h"
 #include "scene/scene_drivers.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/png_reader.h"

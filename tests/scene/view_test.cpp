@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "scene/view.h"
+#include "geometry/view.h"
 
 namespace {
 constexpr double kFactor = 0.0174533;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "scene/point3.h"
+#include "geometry/point3.h"
 
 struct SurfaceCall {
     double x;

@@ -3,13 +3,7 @@
 
 #include <cstdint>
 
-// A rectangle of colour numbers: pixel (x, y) is pixels[y * pitch + x], (0, 0) top left.
-struct Canvas {
-    uint8_t* pixels;
-    int width;
-    int height;
-    int pitch;
-};
+#include "raster/canvas.h"
 
 // Sets the pixels of the line from (x1, y1) to (x2, y2) that lie on the canvas to `color`.
 //
@@ -19,5 +13,5 @@ struct Canvas {
 // of the long axis, so a line and its reverse set the same pixels. Clipping finds the visible
 // part in exact integer arithmetic and only its pixels are walked, wherever the ends lie in the
 // 16-bit range.
-void rasterizeLine(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    uint8_t color);

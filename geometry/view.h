@@ -1,7 +1,7 @@
 // View transform: angles in degrees to a rotation, a projection distance and an eye offset.
 #pragma once
 
-#include "scene/point3.h"
+#include "geometry/point3.h"
 
 // One axis of the sampling grid. The passes walk x upward from `first` and y downward from
 // `last`, accumulating the step, so `step` must be positive for a walk to end.

@@ -1,5 +1,5 @@
 // Bresenham's line with an exact clip: the visible stretch of the long axis is solved for first.
-#include "graphics/line.h"
+#include "raster/line.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,13 +78,13 @@ void walk(const AxisLine& l, int64_t first, int64_t last, uint8_t* origin, int64
     }
 }
 
-bool onCanvas(const Canvas& canvas, int x, int y) {
+bool onCanvas(const CanvasView& canvas, int x, int y) {
     return x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
 }
 
 }  // namespace
 
-void rasterizeLine(const Canvas& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    uint8_t color) {
     const int dx = x2 - x1;
     const int dy = y2 - y1;

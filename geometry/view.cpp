@@ -1,6 +1,6 @@
 // View transform. Every expression keeps the operand order written here: a reordered sum or a
 // fused multiply-add would move points by an ulp and so change pixels.
-#include "scene/view.h"
+#include "geometry/view.h"
 
 #include <cmath>
 #include <limits>

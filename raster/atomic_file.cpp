@@ -1,5 +1,5 @@
 // Atomic file replacement through a temporary file and rename.
-#include "graphics/atomic_file.h"
+#include "raster/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,17 +1,17 @@
 // PNG encoding through libpng: 4 bits a pixel, the 16 palette colours, fast compression.
-#include "graphics/png.h"
+#include "raster/png.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <cstddef>
 #include <stdexcept>
+#include <vector>
 
-#include "graphics/atomic_file.h"
-#include "graphics/palette.h"
+#include "raster/atomic_file.h"
+#include "raster/palette.h"
 
 namespace {
-constexpr int kRowBytes = kScreenWidth / 2;
-
 // libpng is C: nothing may unwind through it, so a failure to grow the output goes back through
 // png_error, which jumps to the setjmp in encodeInto.
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -27,15 +27,26 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-void packRow(const uint8_t* pixel, png_byte* row) {
-    // Two pixels a byte, the left one in the high four bits.
-    for (int i = 0; i < kRowBytes; ++i) {
-        row[i] = static_cast<png_byte>(((pixel[2 * i] & 0x0F) << 4) | (pixel[2 * i + 1] & 0x0F));
+struct Picture {
+    const uint8_t* pixels;
+    int width;
+    int height;
+    int pitch;
+};
+
+void packRow(const uint8_t* pixel, int width, png_byte* row) {
+    // Two pixels a byte, the left one in the high four bits; an odd last pixel fills the high
+    // half of the last byte alone.
+    for (int x = 0; x + 1 < width; x += 2) {
+        row[x / 2] = static_cast<png_byte>(((pixel[x] & 0x0F) << 4) | (pixel[x + 1] & 0x0F));
     }
+    if (width % 2 != 0) row[width / 2] = static_cast<png_byte>((pixel[width - 1] & 0x0F) << 4);
 }
 
-// Only trivially destructible locals here, as longjmp skips destructors.
-bool encodeInto(const Screen& screen, std::string& out, png_structp png, png_infop info) {
+// Only trivially destructible locals here, as longjmp skips destructors; the row buffer belongs
+// to the caller.
+bool encodeInto(const Picture& picture, png_byte* row, std::string& out, png_structp png,
+                png_infop info) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &out, appendBytes, flushNothing);
     // Measured on the three scenes: level 1 takes about 1.2 ms for 25 to 28 KB, the default level
@@ -43,7 +54,8 @@ bool encodeInto(const Screen& screen, std::string& out, png_structp png, png_inf
     // only make palette images larger.
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colors[kPaletteSize];
     for (int i = 0; i < kPaletteSize; ++i) {
@@ -51,9 +63,8 @@ bool encodeInto(const Screen& screen, std::string& out, png_structp png, png_inf
     }
     png_set_PLTE(png, info, colors, kPaletteSize);
     png_write_info(png, info);
-    png_byte row[kRowBytes];
-    for (int y = 0; y < kScreenHeight; ++y) {
-        packRow(screen.pixels + y * kScreenWidth, row);
+    for (int y = 0; y < picture.height; ++y) {
+        packRow(picture.pixels + static_cast<ptrdiff_t>(y) * picture.pitch, picture.width, row);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
@@ -61,21 +72,24 @@ bool encodeInto(const Screen& screen, std::string& out, png_structp png, png_inf
 }
 }  // namespace
 
-std::string encodeScreenPng(const Screen& screen) {
+std::string encodePng(const uint8_t* pixels, int width, int height, int pitch) {
+    std::vector<png_byte> row(static_cast<size_t>(width) / 2 + 1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     std::string out;
-    const bool done = info != nullptr && encodeInto(screen, out, png, info);
+    const bool done =
+        info != nullptr && encodeInto({pixels, width, height, pitch}, row.data(), out, png, info);
     png_destroy_write_struct(&png, &info);
     // libpng fails only when memory runs out; its message has already gone to stderr.
     if (!done) throw std::bad_alloc();
     return out;
 }
 
-bool writeScreenPng(const Screen& screen, const std::string& path, std::string& error) {
+bool writePng(const uint8_t* pixels, int width, int height, int pitch, const std::string& path,
+              std::string& error) {
     std::string bytes;
     try {
-        bytes = encodeScreenPng(screen);
+        bytes = encodePng(pixels, width, height, pitch);
     } catch (const std::bad_alloc&) {
         error = path + ": out of memory while encoding the PNG";
         return false;
