@@ -16,6 +16,12 @@ void VgaDevice::drawLine(int16_t color, int16_t x1, int16_t y1, int16_t x2, int1
     line(x1, y1, x2, y2);
 }
 
-int16_t VgaDevice::maxX() { return getmaxx(); }
-int16_t VgaDevice::maxY() { return getmaxy(); }
-int16_t VgaDevice::maxColor() { return getmaxcolor(); }
+int16_t VgaDevice::maxX() {
+    return getmaxx();
+}
+int16_t VgaDevice::maxY() {
+    return getmaxy();
+}
+int16_t VgaDevice::maxColor() {
+    return getmaxcolor();
+}

@@ -15,6 +15,12 @@ int16_t plotOnScreen(const SceneDefinition& scene) {
 }
 }  // namespace
 
-int16_t plotSineCosine() { return plotOnScreen(sineCosineScene); }
-int16_t plotNormalProduct() { return plotOnScreen(normalProductScene); }
-int16_t plotMandelbrot() { return plotOnScreen(mandelbrotScene); }
+int16_t plotSineCosine() {
+    return plotOnScreen(sineCosineScene);
+}
+int16_t plotNormalProduct() {
+    return plotOnScreen(normalProductScene);
+}
+int16_t plotMandelbrot() {
+    return plotOnScreen(mandelbrotScene);
+}
