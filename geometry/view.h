@@ -27,28 +27,15 @@ double angleToRadians(double degrees);
 
 ViewTransform makeView(double elevation, double roll, double azimuth, double distance);
 
-// Perspective projection of the picture coordinates, written once for any number type with
-// element-wise double arithmetic: double, and the pairs of doubles with which the drawing pass
-// projects two corners at a time. Each sum is formed left to right, and the quotient comes
-// before the product; per element the operations are those of double arithmetic, so a point
-// gets the same bits either way.
-template <typename Number>
-inline void projectCoordinates(const ViewTransform& view, Number x, Number y, Number z,
-                               Number& pictureX, Number& pictureY) {
-    const double* m = view.matrix;
-    const Number qx = x + view.eyeOffset.x;
-    const Number qy = y + view.eyeOffset.y;
-    const Number qz = z + view.eyeOffset.z;
-    const Number a = qx * m[0] + qy * m[1] + qz * m[2];
-    const Number b = qx * m[3] + qy * m[4] + qz * m[5];
-    const Number c = qx * m[6] + qy * m[7] + qz * m[8];
-    pictureX = view.distance * (a / b);
-    pictureY = view.distance * (c / b);
-}
-
-// Perspective projection: (X, Y, z) with the height z unchanged. The depth is not checked.
+// Perspective projection: (X, Y, z) with the height z unchanged. Each sum is formed left to
+// right, and the quotient comes before the product. The depth is not checked.
 inline Point3 projectPoint(const ViewTransform& view, const Point3& p) {
-    Point3 projected{0.0, 0.0, p.z};
-    projectCoordinates(view, p.x, p.y, p.z, projected.x, projected.y);
-    return projected;
+    const double* m = view.matrix;
+    const double qx = p.x + view.eyeOffset.x;
+    const double qy = p.y + view.eyeOffset.y;
+    const double qz = p.z + view.eyeOffset.z;
+    const double a = qx * m[0] + qy * m[1] + qz * m[2];
+    const double b = qx * m[3] + qy * m[4] + qz * m[5];
+    const double c = qx * m[6] + qy * m[7] + qz * m[8];
+    return Point3{view.distance * (a / b), view.distance * (c / b), p.z};
 }

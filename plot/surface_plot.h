@@ -72,26 +72,14 @@ inline int16_t truncateToInt16(double value) {
     return truncateWideToInt16(value);
 }
 
-// The screen mapping before truncation, written once for double and for the pairs of doubles of
-// the drawing pass (see projectCoordinates): the fraction of each extent, times the screen limit.
-template <typename Number>
-inline void screenCoordinates(const BoundingBox& box, Number x, Number y, Number z, Number& pixelX,
-                              Number& pixelY, Number& color) {
-    const Number tx = (x - box.xMin) / box.xExtent;
-    const Number ty = (y - box.yMin) / box.yExtent;
-    const Number tz = (z - box.zMin) / box.zExtent;
-    pixelX = static_cast<double>(box.screenMaxX) * tx;
-    pixelY = static_cast<double>(box.screenMaxY) * ty;
-    color = static_cast<double>(box.screenMaxColor) * tz;
-}
-
 // Maps a projected point linearly onto the screen: the smallest Y goes to row 0 (the top row) and
 // nothing is clamped, so a point outside the box lands outside the screen or the colour range.
 inline void toScreen(const BoundingBox& box, const Point3& p, int16_t& pixelX, int16_t& pixelY,
                      int16_t& color) {
-    double x, y, c;
-    screenCoordinates(box, p.x, p.y, p.z, x, y, c);
-    pixelX = truncateToInt16(x);
-    pixelY = truncateToInt16(y);
-    color = truncateToInt16(c);
+    const double tx = (p.x - box.xMin) / box.xExtent;
+    const double ty = (p.y - box.yMin) / box.yExtent;
+    const double tz = (p.z - box.zMin) / box.zExtent;
+    pixelX = truncateToInt16(static_cast<double>(box.screenMaxX) * tx);
+    pixelY = truncateToInt16(static_cast<double>(box.screenMaxY) * ty);
+    color = truncateToInt16(static_cast<double>(box.screenMaxColor) * tz);
 }
