@@ -2,20 +2,16 @@
 #include "run_support.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/child_exit.h"
-#include "tests/support/monotonic_ms.h"
+#include "tests/support/child_process.h"
 #include "tests/support/png_reader.h"
 
 extern char** environ;
@@ -54,89 +50,31 @@ std::vector<std::string> childEnvironment(const Environment& extra) {
     return env;
 }
 
-void execChild(const char* program, const std::vector<std::string>& args,
-               const std::vector<std::string>& environment, const std::vector<int>& ignored) {
-    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-    for (const int s : ignored) signal(s, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(program, argv.data(), envp.data());
-    std::fprintf(stderr, "cannot start %s: %s\n", program, std::strerror(errno));
-    _exit(127);
-}
-
 Finished runToEnd(const char* program, const std::vector<std::string>& args, const Environment& env,
                   const std::string& stdinPath) {
-    Finished result;
-    const auto environment = childEnvironment(env);
-    int out[2], err[2], in[2] = {-1, -1};
-    if (pipe(out) != 0 || pipe(err) != 0) std::abort();
-    const bool piped = !stdinPath.empty() && stdinPath[0] == '|';
-    if (piped) {
-        if (pipe(in) != 0) std::abort();
-        const std::string bytes = stdinPath.substr(1);
-        if (write(in[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            std::abort();
-        }
-        close(in[1]);
+    ChildRequest request;
+    request.program = program;
+    request.args = args;
+    request.inheritEnvironment = false;
+    request.environment = childEnvironment(env);
+    if (stdinPath.empty()) {
+        request.input = ChildRequest::Input::closed;
+    } else if (stdinPath[0] == '|') {
+        request.input = ChildRequest::Input::bytes;
+        request.inputText = stdinPath.substr(1);
+    } else {
+        request.input = ChildRequest::Input::file;
+        request.inputText = stdinPath;
     }
-    const pid_t pid = fork();
-    if (pid == -1) std::abort();
-    if (pid == 0) {
-        if (piped) {
-            dup2(in[0], STDIN_FILENO);
-            close(in[0]);
-        } else if (stdinPath.empty()) {
-            close(STDIN_FILENO);
-        } else {
-            const int fd = open(stdinPath.c_str(), O_RDONLY);
-            dup2(fd, STDIN_FILENO);
-            close(fd);
-        }
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-        execChild(program, args, environment, {});
-    }
-    if (piped) close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    // Read both pipes until the child closes them, then reap it.
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    const long long end = nowMs() + kTimeoutMs;
-    int open = 2;
-    while (open > 0 && nowMs() < end) {
-        if (poll(fds, 2, 100) <= 0) continue;
-        for (auto& fd : fds) {
-            if (fd.fd < 0 || fd.revents == 0) continue;
-            char buffer[4096];
-            const ssize_t n = read(fd.fd, buffer, sizeof buffer);
-            if (n > 0) {
-                (fd.fd == out[0] ? result.out : result.err).append(buffer, static_cast<size_t>(n));
-            } else {
-                close(fd.fd);
-                fd.fd = -1;
-                --open;
-            }
-        }
-    }
-    if (!waitForExit(pid, open > 0 ? 0 : kTimeoutMs, result.status)) {
-        result.timedOut = true;
-        killAndReap(pid);
-    }
-    for (const auto& fd : fds) {
-        if (fd.fd >= 0) close(fd.fd);
-    }
-    return result;
+    request.timeoutMs = kTimeoutMs;
+    const ChildResult result = runChild(request);
+    if (!result.started) std::abort();
+    Finished finished;
+    finished.status = result.status;
+    finished.timedOut = result.timedOut;
+    finished.out = result.out;
+    finished.err = result.err;
+    return finished;
 }
 
 std::string renderPng(char scene, const std::string& pngPath) {

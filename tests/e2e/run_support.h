@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include "tests/support/child_process.h"
+
 namespace e2e {
 
 extern const char* const kSurfaces;        // the program
@@ -28,12 +30,6 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // This process's environment without DISPLAY and the program's own settings, plus `extra`.
 std::vector<std::string> childEnvironment(const Environment& extra);
-
-// In a child between fork and exec: default dispositions and an empty mask for every signal,
-// `ignored` ignored, no core files; then exec `program` with `environment`. Never returns.
-[[noreturn]] void execChild(const char* program, const std::vector<std::string>& args,
-                            const std::vector<std::string>& environment,
-                            const std::vector<int>& ignored);
 
 struct Finished {
     int status = -1;

@@ -1,49 +1,16 @@
-// Child process handling for the render tool's tests.
+// Running the render tool for its tests.
 #include "run_tool.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <stdexcept>
 
-#include "tests/support/file_contents.h"
-#include "tests/support/scratch_folder.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& stdoutPath) {
-    // The captures live apart from any folder a test inspects.
-    ScratchFolder captures;
-    const std::string outPath = stdoutPath.empty() ? captures.file("out") : stdoutPath;
-    const std::string errPath = captures.file("err");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-
-    std::vector<std::string> argvStrings{SURFACES_RENDER};
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argvStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    ToolRun run;
-    pid_t pid = 0;
-    const int code = posix_spawn(&pid, SURFACES_RENDER, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (code != 0) throw std::runtime_error("cannot start " SURFACES_RENDER);
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
-    if (stdoutPath.empty()) run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
+    ChildRequest request;
+    request.program = SURFACES_RENDER;
+    request.args = args;
+    request.outputPath = stdoutPath;
+    const ChildResult result = runChild(request);
+    if (!result.started) throw std::runtime_error("cannot start " SURFACES_RENDER);
+    return {result.exitStatus(), result.out, result.err};
 }
