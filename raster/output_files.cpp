@@ -39,8 +39,10 @@ std::string clash(const std::vector<std::unique_ptr<OutputFiles::Output>>& earli
                   const OutputFiles::Output& output) {
     for (const auto& other : earlier) {
         if (sameReplacedFile(other->target, output.target)) {
-            return output.label + ": the same file as " + other->label +
-                   "; give each output its own file";
+            const std::string what = other->label == output.label
+                                         ? " is named for two outputs"
+                                         : " is the same file as " + other->label;
+            return output.label + what + "; give each output its own file";
         }
     }
     return "";
