@@ -70,7 +70,10 @@ TEST(RenderSignals, AFailedWriteLeavesTheOldFilesAndNoTemporaryFile) {
     ScratchFolder folder;
     makeOldFiles(folder);
     ProgramLaunch launch = largeRun(folder);
-    launch.fileSizeLimit = 1 << 20;
+    // A grid of 360 000 points (some megabytes of log) is enough and quick also with sanitizers.
+    launch.args[2] = "--x=-3,3,0.01";
+    launch.args[3] = "--y=-3,3,0.01";
+    launch.fileSizeLimit = 256 << 10;
     const ProgramEnd end = runProgram(launch);
     ASSERT_FALSE(end.timedOut);
     EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2)
