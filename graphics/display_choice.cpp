@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "text/quote.h"
+
 namespace {
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -48,7 +50,8 @@ std::vector<DisplayKind> displayOrder(const DisplaySituation& situation,
         tryWindow = false;
         tryTerminal = false;
     } else if (!setting.empty()) {
-        notes.push_back("SURFACES_DISPLAY=" + setting +
+        // Quoted: the setting is outside text and the note must stay one harmless line.
+        notes.push_back("SURFACES_DISPLAY=" + shellQuote(setting) +
                         ": unknown display (expected window, terminal or none); choosing "
                         "automatically");
     }

@@ -14,6 +14,8 @@ struct Snapshot {
     bool failureReported = false;
 };
 
-// Writes the screen to the snapshot file atomically unless the file already holds this version
-// of it. A failure is reported on stderr in one line, once per run; later shows try again.
+// Writes the screen to the snapshot file as writeFileAtomically does (the old file stays whole
+// until the new one is complete, and keeps its mode; /dev/stdout is written through the
+// program's own standard output) unless the file already holds this version of it. A failure is
+// reported on stderr in one line with the name quoted, once per run; later shows try again.
 void updateSnapshot(Snapshot& snapshot, const Screen& screen, uint64_t screenVersion);

@@ -1,4 +1,6 @@
 // surfaces-render: one scene's two passes without the menu, written as a line log or a PNG.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -6,8 +8,8 @@
 #include <vector>
 
 #include "device/canvas_device.h"
-#include "raster/atomic_file.h"
 #include "raster/canvas.h"
+#include "raster/output_files.h"
 #include "raster/png.h"
 #include "scene/scenes.h"
 #include "tools/line_log.h"
@@ -21,33 +23,48 @@ int fail(const std::string& message) {
     return kBadUse;
 }
 
+// Opens one output of the run unless it is not wanted or an earlier one failed; "-" is
+// standard output.
+std::FILE* openOutput(OutputFiles& outputs, bool wanted, const std::string& path,
+                      std::string& error) {
+    if (!wanted || !error.empty()) return nullptr;
+    if (path == "-") return outputs.openDescriptor(STDOUT_FILENO, "standard output", error);
+    return outputs.open(path, error);
+}
+
 int render(const RenderOptions& options) {
+    // Every output is checked before the plot, and none is put in place unless all are written.
+    OutputFiles outputs;
+    std::string error;
+    std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
+    std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
+    if (!error.empty()) return fail(error);
+
     // The menu's screen: 640 x 480 in 16 colours.
     Canvas canvas(640, 480);
     CanvasDevice canvasDevice(canvas);
-    GraphicsDevice* screen = options.writePng ? &canvasDevice : nullptr;
+    GraphicsDevice* screen = pngOut != nullptr ? &canvasDevice : nullptr;
     const int16_t maxX = canvasDevice.maxX(), maxY = canvasDevice.maxY();
     const int16_t maxColor = canvasDevice.maxColor();
 
-    const bool linesToStdout = options.writeLines && options.linesPath == "-";
-    LineLog log(linesToStdout ? stdout : nullptr);
-    LoggingDevice device(options.writeLines ? &log : nullptr, screen);
+    // The log goes out in chunks as it grows, however large the grid.
+    LineLog log(linesOut);
+    LoggingDevice device(linesOut != nullptr ? &log : nullptr, screen);
     plotScene(options.scene, maxX, maxY, maxColor, device);
 
-    int status = 0;
-    std::string error;
-    if (options.writeLines) {
-        if (linesToStdout) {
-            if (!log.finish(error)) status = fail("standard output: " + error);
-        } else if (!writeFileAtomically(options.linesPath, log.text(), error)) {
-            status = fail(error);
+    if (pngOut != nullptr) {
+        std::string png;
+        try {
+            png = encodePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width);
+        } catch (const std::bad_alloc&) {
+            return fail("not enough memory to encode the PNG");
         }
+        std::fwrite(png.data(), 1, png.size(), pngOut);
     }
-    if (options.writePng && !writePng(canvas.pixels.data(), canvas.width, canvas.height,
-                                      canvas.width, options.pngPath, error)) {
-        status = fail(error);
-    }
-    return status;
+    // A failed write is reported by the commit, naming the output.
+    std::string ignored;
+    log.finish(ignored);
+    return outputs.commit(error) ? 0 : fail(error);
 }
 }  // namespace
 

@@ -45,11 +45,23 @@ TEST(DisplayOrder, FollowsTheSettingAndWhatTheMachineOffers) {
 }
 
 TEST(DisplayOrder, ChoosesAutomaticallyAfterOneNoteOnAnUnknownSetting) {
-    for (const char* setting : {"Window", "x11", "sdl", " none", "terminal "}) {
+    // The setting is shown quoted whenever it holds anything but plain characters, so that a
+    // note is always one line that cannot drive the terminal.
+    const struct {
+        const char* setting;
+        const char* shown;
+    } cases[] = {{"Window", "Window"},
+                 {"x11", "x11"},
+                 {"sdl", "sdl"},
+                 {" none", "' none'"},
+                 {"terminal ", "'terminal '"},
+                 {"win\ndow", "'win'$'\\n''dow'"},
+                 {"\033]0;owned\007", "''$'\\033'']0;owned'$'\\a'''"}};
+    for (const auto& c : cases) {
         std::vector<std::string> notes;
-        EXPECT_EQ(displayOrder({setting, false, true}, notes), (Kinds{T, N}));
+        EXPECT_EQ(displayOrder({c.setting, false, true}, notes), (Kinds{T, N}));
         ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0], std::string("SURFACES_DISPLAY=") + setting +
+        EXPECT_EQ(notes[0], std::string("SURFACES_DISPLAY=") + c.shown +
                                 ": unknown display (expected window, terminal or none); "
                                 "choosing automatically");
     }
