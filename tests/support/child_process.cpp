@@ -2,8 +2,10 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +75,12 @@ void setUpInput(const ChildRequest& request, int bytesPipe) {
     }
 }
 
+constexpr uid_t kNobody = 65534;
+
+bool becomeNobody() {
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
 void redirect(int fd, const std::string& path, int flags) {
     const int opened = open(path.c_str(), flags, 0644);
     if (opened >= 0) {
@@ -82,8 +90,8 @@ void redirect(int fd, const std::string& path, int flags) {
 }
 }  // namespace
 
-ChildResult runChild(const ChildRequest& request) {
-    ChildResult result;
+RunningChild startChild(const ChildRequest& request) {
+    RunningChild child;
     std::vector<std::string> environment = request.environment;
     if (request.inheritEnvironment) {
         environment.clear();
@@ -91,44 +99,61 @@ ChildResult runChild(const ChildRequest& request) {
     }
     int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1};
     const bool collectOut = request.outputPath.empty();
-    if ((collectOut && pipe2(out, O_CLOEXEC) != 0) || pipe2(err, O_CLOEXEC) != 0) return result;
+    if ((collectOut && pipe2(out, O_CLOEXEC) != 0) || pipe2(err, O_CLOEXEC) != 0) return child;
     if (request.input == ChildRequest::Input::bytes) {
         // The bytes must fit the pipe, as nothing writes them while the child runs.
-        if (pipe2(in, O_CLOEXEC) != 0) return result;
+        if (pipe2(in, O_CLOEXEC) != 0) return child;
         const std::string& bytes = request.inputText;
         if (write(in[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            return result;
+            return child;
         }
         close(in[1]);
     }
     const pid_t pid = fork();
-    if (pid == -1) return result;
+    if (pid == -1) return child;
     if (pid == 0) {
         setUpInput(request, in[0]);
         if (collectOut) {
             dup2(out[1], STDOUT_FILENO);
         } else {
-            redirect(STDOUT_FILENO, request.outputPath, O_WRONLY | O_CREAT | O_TRUNC);
+            const int mode = request.appendOutput ? O_APPEND : O_TRUNC;
+            redirect(STDOUT_FILENO, request.outputPath, O_WRONLY | O_CREAT | mode);
         }
         if (request.discardErrors) {
             redirect(STDERR_FILENO, "/dev/null", O_WRONLY);
         } else {
             dup2(err[1], STDERR_FILENO);
         }
-        execChild(request.program, request.args, environment, request.ignoredSignals,
-                  request.searchPath);
+        if (request.umaskValue >= 0) umask(static_cast<mode_t>(request.umaskValue));
+        if (request.fileSizeLimit >= 0) {
+            rlimit size{};
+            size.rlim_cur = size.rlim_max = static_cast<rlim_t>(request.fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        if (request.asNobody && !becomeNobody()) _exit(126);
+        std::vector<int> ignored = request.ignoredSignals;
+        if (request.fileSizeLimit >= 0) ignored.push_back(SIGXFSZ);
+        execChild(request.program, request.args, environment, ignored, request.searchPath);
     }
-    result.started = true;
     if (in[0] >= 0) close(in[0]);
     if (out[1] >= 0) close(out[1]);
     close(err[1]);
+    child.pid = pid;
+    child.out = out[0];
+    child.err = err[0];
+    child.deadlineMs = nowMs() + request.timeoutMs;
+    return child;
+}
 
+ChildResult finishChild(RunningChild& child) {
+    ChildResult result;
+    if (child.pid == -1) return result;
+    result.started = true;
     // Both pipes are read until the child closes them or the deadline passes, then it is reaped.
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    const long long deadline = nowMs() + request.timeoutMs;
-    int openPipes = collectOut ? 2 : 1;
+    pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+    int openPipes = child.out >= 0 ? 2 : 1;
     while (openPipes > 0) {
-        const long long left = deadline - nowMs();
+        const long long left = child.deadlineMs - nowMs();
         if (left <= 0) break;
         const int ready = poll(fds, 2, static_cast<int>(std::min(left, 1000LL)));
         if (ready < 0 && errno != EINTR) break;
@@ -138,7 +163,8 @@ ChildResult runChild(const ChildRequest& request) {
             const ssize_t n = read(fd.fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
-                (fd.fd == out[0] ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+                (fd.fd == child.out ? result.out : result.err)
+                    .append(buffer, static_cast<size_t>(n));
             } else {
                 close(fd.fd);
                 fd.fd = -1;
@@ -146,13 +172,28 @@ ChildResult runChild(const ChildRequest& request) {
             }
         }
     }
-    const long long left = std::max(deadline - nowMs(), 0LL);
-    if (!waitForExit(pid, openPipes > 0 ? 0 : static_cast<int>(left), result.status)) {
+    const long long left = std::max(child.deadlineMs - nowMs(), 0LL);
+    if (!waitForExit(child.pid, openPipes > 0 ? 0 : static_cast<int>(left), result.status)) {
         result.timedOut = true;
-        killAndReap(pid);
+        killAndReap(child.pid);
     }
     for (const pollfd& fd : fds) {
         if (fd.fd >= 0) close(fd.fd);
     }
+    child = RunningChild{};
     return result;
+}
+
+ChildResult runChild(const ChildRequest& request) {
+    RunningChild child = startChild(request);
+    return finishChild(child);
+}
+
+bool nobodyCanRun(const std::string& program) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(becomeNobody() && access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    int status = -1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -46,16 +46,16 @@ TEST(RenderSignals, LeaveTheOldFilesAndNoTemporaryFile) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         ScratchFolder folder;
-        ScratchFolder captures;
         makeOldFiles(folder);
         const ProgramLaunch launch = largeRun(folder);
-        const pid_t pid = startProgram(launch, captures.path());
+        RunningChild child = startProgram(launch);
+        ASSERT_NE(child.pid, -1);
         // Signalled while the log is being written, well past its first chunks.
         const long long deadline = nowMs() + 60000;
         while (temporaryLogSize(folder) < (4 << 20) && nowMs() < deadline) usleep(20000);
         ASSERT_GE(temporaryLogSize(folder), 4 << 20) << "the log never grew";
-        kill(pid, signal);
-        const ProgramEnd end = finishProgram(pid, launch, captures.path());
+        kill(child.pid, signal);
+        const ProgramEnd end = finishProgram(child);
         ASSERT_FALSE(end.timedOut);
         EXPECT_TRUE(WIFSIGNALED(end.status) && WTERMSIG(end.status) == signal)
             << describeStatus(end.status);

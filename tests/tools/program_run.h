@@ -2,11 +2,11 @@
 // a small environment, default signal actions, optionally as the unprivileged user nobody.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 struct ProgramLaunch {
     std::vector<std::string> args;                                 // args[0] is the program
@@ -25,13 +25,9 @@ struct ProgramEnd {
     std::string err;
 };
 
-// Starts the program; its standard output and error go to files in `captureFolder`.
-pid_t startProgram(const ProgramLaunch& launch, const std::string& captureFolder);
-// Waits for a started program (killing it after a minute) and reads what it wrote.
-ProgramEnd finishProgram(pid_t pid, const ProgramLaunch& launch, const std::string& captureFolder);
+// Starts the program; finishProgram waits for it (killing it after a minute) and collects what it
+// wrote.
+RunningChild startProgram(const ProgramLaunch& launch);
+ProgramEnd finishProgram(RunningChild& child);
 // Both at once.
 ProgramEnd runProgram(const ProgramLaunch& launch);
-
-// Whether a child switched to nobody can run the program (the build may sit in a folder that
-// only root can enter).
-bool nobodyCanRun(const std::string& program);
