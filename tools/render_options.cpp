@@ -1,52 +1,90 @@
-// Command-line parsing of surfaces-render: every number is read as the correctly rounded double,
-// and every check runs before anything is drawn or written.
+// Command-line parsing of surfaces-render: CLI11 finds the options and their values, and every
+// value is checked here, each number read as the correctly rounded double, before anything is
+// drawn or written.
 #include "tools/render_options.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
 #include "plot/grid_walk.h"
 #include "scene/surfaces.h"
+#include "surface/formula.h"
+#include "text/decimal.h"
+#include "text/quote.h"
 
 const char* const kRenderHelp =
     "usage: surfaces-render [a|b|c] [options]\n"
     "\n"
-    "Runs one scene's measuring and drawing passes without the menu and writes what was drawn.\n"
+    "Draws a surface z = f(x, y) as a coloured wire-frame mesh in perspective, without the menu,\n"
+    "and writes what was drawn.\n"
     "\n"
-    "  a, b, c                    the menu's scenes: sine/cosine, normal product, Mandelbrot\n"
-    "  --lines FILE               write the line log: one line per drawn segment, in drawing\n"
-    "                             order, 'colour x1 y1 x2 y2' as decimal integers; '-' is\n"
-    "                             standard output\n"
-    "  --png FILE                 draw the lines into a 640 x 480 picture of the 16 screen\n"
-    "                             colours and write it as a PNG\n"
-    "  --surface NAME             sincos, normal or mandelbrot\n"
-    "  --x=FIRST,LAST,STEP        x range: the surface's first argument, walked upward from\n"
-    "                             FIRST while below LAST\n"
-    "  --y=FIRST,LAST,STEP        y range: the second argument, walked downward from LAST while\n"
-    "                             above FIRST\n"
+    "What to draw:\n"
+    "  a, b, c                the menu's scenes: sine/cosine, normal product, Mandelbrot\n"
+    "  --surface NAME|FORMULA sincos, normal or mandelbrot (the scenes' exact functions), or a\n"
+    "                         formula in x and y: + - * / ^, comparisons, && || and ?:, the\n"
+    "                         functions sin cos tan asin acos atan atan2 sinh cosh tanh asinh\n"
+    "                         acosh atanh exp ln log log2 log10 sqrt abs sign rint floor ceil\n"
+    "                         min max sum avg hypot fmod pow sincos(x,y) normal(x)\n"
+    "                         mandelbrot(x,y), and the constants pi and e\n"
+    "  --data FILE            a matrix of heights, one row per line, numbers separated by\n"
+    "                         blanks or commas; '#' starts a comment; '-' is standard input\n"
+    "  --x=FIRST,LAST,STEP    x range: the surface's first argument, walked upward from FIRST\n"
+    "                         while below LAST; with --data, --x=FIRST,LAST gives the x of the\n"
+    "                         first and the last column (default: the column numbers 0, 1, ...)\n"
+    "  --y=FIRST,LAST,STEP    y range: the second argument, walked downward from LAST while\n"
+    "                         above FIRST; with --data, --y=FIRST,LAST gives the y of the first\n"
+    "                         line's row and the last's (default: the row numbers 0, 1, ...)\n"
     "  --view=ELEVATION,ROLL,AZIMUTH,DISTANCE\n"
-    "                             view angles in degrees and the projection distance\n"
-    "  --help                     this text\n"
+    "                         view angles in degrees and the projection distance\n"
+    "  --exact                run the menu's two passes instead of the engine (built-in\n"
+    "                         surfaces only); the output is the same, byte for byte\n"
+    "  --threads N            threads of the engine, 1 to 1024 (default: one per core)\n"
     "\n"
-    "With a scene letter the options replace single values of that scene; without one,\n"
-    "--surface, --x, --y and --view are all required. Options take their value after '=' or as\n"
-    "the next argument. Numbers are decimal and finite, read as the nearest double (0.05 is the\n"
-    "same double as the literal 0.05). Without --lines and --png the line log goes to standard\n"
-    "output. The screen limits are 639, 479 and 15.\n"
+    "What to write:\n"
+    "  --lines FILE           the line log: one line per drawn segment, in drawing order,\n"
+    "                         'colour x1 y1 x2 y2' as decimal integers; '-' is standard output\n"
+    "  --png FILE             the picture as a PNG\n"
+    "  --svg FILE             the same segments as an SVG drawing, in drawing order\n"
+    "  --size WIDTHxHEIGHT    the picture's size, 16x16 to 16384x16384 (default 640x480); the\n"
+    "                         plot is fitted to WIDTH-1 and HEIGHT-1\n"
+    "  --colors 16|256        16: the screen's palette (default), a 4-bit PNG; 256: colours 0\n"
+    "                         to 255 through the inferno colour map, from black through purple\n"
+    "                         and orange to light yellow, an 8-bit PNG\n"
+    "  --help, --version      this text; the version\n"
     "\n"
-    "Refused, with exit status 2 and no file written: an unknown scene or option, a malformed\n"
-    "or non-finite number, a range whose walk would never end (the step must be positive and\n"
-    "large enough to change every value of the range), and a grid of more than 100000000\n"
-    "points. Files are written under a temporary name in the same folder and renamed when\n"
+    "With a scene letter the options replace single values of that scene. Without one, the\n"
+    "names sincos, normal and mandelbrot need --x, --y and --view; a formula takes\n"
+    "--x=-2,2,0.05 and --y=-2,2,0.05 unless given. A formula or --data without --view is seen\n"
+    "from elevation 30, roll 200 and azimuth 30 degrees (from below the x-y plane, which the\n"
+    "picture turns over so that higher points stand higher), at 50 times the largest\n"
+    "magnitude of x, y and the heights. A height that is not a number or infinite (log(x)\n"
+    "for x <= 0, 'nan' or an empty field between commas in a file) is a hole: no segment is\n"
+    "drawn to or from it.\n"
+    "\n"
+    "Options take their value after '=' or as the next argument. Numbers are decimal, read as\n"
+    "the nearest double (0.05 is the same double as the literal 0.05, 1e-400 is 0). Without\n"
+    "--lines, --png and --svg the line log goes to standard output. A render that takes more\n"
+    "than half a second shows its progress on standard error when that is a terminal.\n"
+    "\n"
+    "Refused, with exit status 2 and no file written: an unknown scene or option, a malformed,\n"
+    "too large or non-finite number, a range whose walk would never end (the step must be\n"
+    "positive and large enough to change every value of the range), a grid of more than\n"
+    "100000000 points, a formula that cannot be read (named with the character where reading\n"
+    "stopped), a data file with a bad number, a ragged row or no heights (named with the line\n"
+    "number). Files are written under a temporary name in the same folder and renamed when\n"
     "complete; a write error names the file and the reason, with exit status 2.\n"
     "\n"
     "examples:\n"
     "  surfaces-render a > a.lines\n"
     "  surfaces-render c --png c.png --lines c.lines\n"
     "  surfaces-render b --view=30,0,60,100 --png b-upright.png\n"
-    "  surfaces-render --surface sincos --x=-3,3,0.1 --y=-3,3,0.1 --view=45,210,15,100\n";
+    "  surfaces-render --surface 'sin(x*y)' --x=-3,3,0.02 --y=-3,3,0.02 --png wave.png\n"
+    "  surfaces-render --data heights.txt --x=0,1 --y=0,1 --svg heights.svg\n"
+    "  surfaces-render c --size 1920x1080 --colors 256 --png c-large.png\n";
 
 namespace {
 struct NamedSurface {
@@ -57,27 +95,20 @@ struct NamedSurface {
 constexpr NamedSurface kSurfaces[] = {
     {"sincos", sinCos}, {"normal", normalProduct}, {"mandelbrot", mandelbrotCount}};
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 bool parseNumber(const std::string& option, const std::string& text, double& value,
                  std::string& error) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    // from_chars knows no leading plus; a sign-less number is what follows it.
-    if (begin != end && *begin == '+' && begin + 1 != end && *(begin + 1) != '-') ++begin;
-    const auto [rest, code] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (code == std::errc::result_out_of_range) {
-        error = option + ": " + quoted(text) + " is out of the range of a double";
-        return false;
-    }
-    if (code != std::errc() || rest != end || text.empty()) {
-        error = option + ": " + quoted(text) + " is not a number";
-        return false;
+    switch (readDecimal(text, value)) {
+        case DecimalResult::outOfRange:
+            error = option + ": " + shellQuote(text) + " is out of the range of a double";
+            return false;
+        case DecimalResult::notANumber:
+            error = option + ": " + shellQuote(text) + " is not a number";
+            return false;
+        case DecimalResult::ok:
+            break;
     }
     if (!std::isfinite(value)) {
-        error = option + ": " + quoted(text) + " is not a finite number";
+        error = option + ": " + shellQuote(text) + " is not a finite number";
         return false;
     }
     return true;
@@ -95,7 +126,7 @@ bool parseList(const std::string& option, const std::string& text, const char* s
         start = comma + 1;
     }
     if (fields.size() != count) {
-        error = option + ": expected " + shape + ", got " + quoted(text);
+        error = option + ": expected " + shape + ", got " + shellQuote(text);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -104,12 +135,26 @@ bool parseList(const std::string& option, const std::string& text, const char* s
     return true;
 }
 
-bool parseRange(const std::string& option, const std::string& text, AxisRange& range,
-                std::string& error) {
-    double v[3];
-    if (!parseList(option, text, "FIRST,LAST,STEP", 3, v, error)) return false;
-    range = AxisRange{v[0], v[1], v[2]};
+bool parseInteger(const std::string& option, const std::string& text, int low, int high, int& value,
+                  std::string& error) {
+    const char* end = text.data() + text.size();
+    const auto [rest, code] = std::from_chars(text.data(), end, value);
+    if (code != std::errc() || rest != end || text.empty() || value < low || value > high) {
+        error = option + ": " + shellQuote(text) + " is not a whole number from " +
+                std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
     return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height, std::string& error) {
+    const size_t times = text.find('x');
+    if (times == std::string::npos) {
+        error = "--size: expected WIDTHxHEIGHT, got " + shellQuote(text);
+        return false;
+    }
+    return parseInteger("--size", text.substr(0, times), kMinSide, kMaxSide, width, error) &&
+           parseInteger("--size", text.substr(times + 1), kMinSide, kMaxSide, height, error);
 }
 
 std::string describe(const AxisRange& r) {
@@ -118,129 +163,208 @@ std::string describe(const AxisRange& r) {
     return buffer;
 }
 
-struct Given {
-    bool scene = false, surface = false, x = false, y = false, view = false;
+// One option's values as CLI11 collected them: every occurrence is kept so that a second one is
+// refused here rather than silently winning.
+struct Values {
+    std::vector<std::string> all;
+    bool given() const { return !all.empty(); }
+    const std::string& value() const { return all.front(); }
 };
-}  // namespace
 
-long long countWalk(const AxisRange& range, bool downward, long long limit) {
-    long long n = 0;
-    if (downward) {
-        for (double y = range.last; range.first < y && n <= limit; y = y - range.step) ++n;
-    } else {
-        for (double x = range.first; x < range.last && n <= limit; x = x + range.step) ++n;
+bool checkOnce(const CLI::App& app, const char* name, const Values& values, std::string& error) {
+    if (app.count(name) > 1 || values.all.size() > 1) {
+        error = std::string(name) + ": given twice";
+        return false;
     }
-    return n;
+    return true;
 }
 
-bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
-                        std::string& error) {
-    for (const auto& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
+// CLI11's own words for a missing value name only the option as declared here.
+std::string describeParseError(const CLI::ParseError& e) {
+    const std::string what = e.what();
+    const size_t colon = what.find(':');
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
+        what.find("missing") != std::string::npos) {
+        return what.substr(0, colon) + ": needs a value";
+    }
+    return "arguments: " + shellQuote(what);
+}
+
+bool applySurface(const std::string& text, RenderOptions& options, std::string& error) {
+    for (const auto& s : kSurfaces) {
+        if (text == s.name) {
+            options.scene.surface = s.function;
+            options.source = SurfaceSource::builtin;
             return true;
         }
     }
+    FormulaError formulaError;
+    std::shared_ptr<const RowSurface> formula = FormulaSurface::compile(text, formulaError);
+    if (!formula) {
+        const bool atEnd = formulaError.position > text.size();
+        error = "--surface: " + shellQuote(text) + ": " + formulaError.reason + " at character " +
+                std::to_string(formulaError.position) + (atEnd ? " (the end)" : "");
+        return false;
+    }
+    options.formula = std::move(formula);
+    options.source = SurfaceSource::formula;
+    return true;
+}
 
-    Given given;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            if (given.scene) {
-                error = quoted(arg) + ": unexpected argument (a scene is already chosen)";
-                return false;
-            }
-            if (arg == "a") {
-                options.scene = sineCosineScene;
-            } else if (arg == "b") {
-                options.scene = normalProductScene;
-            } else if (arg == "c") {
-                options.scene = mandelbrotScene;
-            } else {
-                error = quoted(arg) + ": unknown scene or argument (scenes are a, b and c)";
-                return false;
-            }
-            given.scene = true;
-            continue;
-        }
+bool applyOutputPath(const char* name, const Values& values, bool& write, std::string& path,
+                     bool allowStdout, std::string& error) {
+    if (!values.given()) return true;
+    if (values.value().empty()) {
+        error = std::string(name) + ": empty file name";
+        return false;
+    }
+    if (!allowStdout && values.value() == "-") {
+        error = std::string(name) + ": standard output is not offered; give a file name";
+        return false;
+    }
+    write = true;
+    path = values.value();
+    return true;
+}
+}  // namespace
 
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        bool* seen = nullptr;
-        if (name == "--lines") {
-            seen = &options.writeLines;
-        } else if (name == "--png") {
-            seen = &options.writePng;
-        } else if (name == "--surface") {
-            seen = &given.surface;
-        } else if (name == "--x") {
-            seen = &given.x;
-        } else if (name == "--y") {
-            seen = &given.y;
-        } else if (name == "--view") {
-            seen = &given.view;
+bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
+                        std::string& error) {
+    CLI::App app("surfaces-render");
+    app.set_help_flag();
+    app.allow_extras();
+    std::vector<std::string> scenes;
+    Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
+    bool help = false, version = false;
+    const std::pair<const char*, Values*> valued[] = {{"--lines", &lines},
+                                                      {"--png", &png},
+                                                      {"--svg", &svg},
+                                                      {"--surface", &surface},
+                                                      {"--data", &data},
+                                                      {"--x", &x},
+                                                      {"--y", &y},
+                                                      {"--view", &view},
+                                                      {"--size", &size},
+                                                      {"--colors", &colors},
+                                                      {"--threads", &threads}};
+    for (const auto& [name, values] : valued) {
+        app.add_option(name, values->all)
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+    app.add_flag("--exact", options.exact);
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_option("scene", scenes);
+
+    // CLI11 takes the arguments last first. It reads "--name=" as "--name" waiting for a value,
+    // so an empty value after '=' is handed over as an argument of its own.
+    std::vector<std::string> reversed;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        if (arg->size() > 3 && arg->rfind("--", 0) == 0 && arg->back() == '=' &&
+            arg->find('=') == arg->size() - 1) {
+            reversed.emplace_back();
+            reversed.push_back(arg->substr(0, arg->size() - 1));
         } else {
-            error = quoted(name) + ": unknown option (see --help)";
-            return false;
-        }
-        if (*seen) {
-            error = name + ": given twice";
-            return false;
-        }
-        *seen = true;
-
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = name + ": needs a value";
-            return false;
-        }
-
-        if (name == "--lines" || name == "--png") {
-            if (value.empty()) {
-                error = name + ": empty file name";
-                return false;
-            }
-            if (name == "--png" && value == "-") {
-                error = "--png: standard output is not offered; give a file name";
-                return false;
-            }
-            (name == "--lines" ? options.linesPath : options.pngPath) = value;
-        } else if (name == "--surface") {
-            std::optional<SurfaceFunction> found;
-            for (const auto& s : kSurfaces) {
-                if (value == s.name) found = s.function;
-            }
-            if (!found) {
-                error = "--surface: unknown surface " + quoted(value) +
-                        " (sincos, normal or mandelbrot)";
-                return false;
-            }
-            options.scene.surface = *found;
-        } else if (name == "--x") {
-            if (!parseRange(name, value, options.scene.xRange, error)) return false;
-        } else if (name == "--y") {
-            if (!parseRange(name, value, options.scene.yRange, error)) return false;
-        } else {
-            double v[4];
-            if (!parseList(name, value, "ELEVATION,ROLL,AZIMUTH,DISTANCE", 4, v, error)) {
-                return false;
-            }
-            options.scene.elevation = v[0];
-            options.scene.roll = v[1];
-            options.scene.azimuth = v[2];
-            options.scene.distance = v[3];
+            reversed.push_back(*arg);
         }
     }
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        error = describeParseError(e);
+        return false;
+    }
+    if (help || version) {
+        options.help = help;
+        options.version = !help && version;
+        return true;
+    }
 
-    if (!given.scene) {
-        const std::pair<bool, const char*> required[] = {{given.surface, "--surface"},
-                                                         {given.x, "--x"},
-                                                         {given.y, "--y"},
-                                                         {given.view, "--view"}};
+    if (!app.remaining().empty()) {
+        const std::string extra = app.remaining().front();
+        if (extra.rfind("-", 0) == 0 && extra.size() > 1) {
+            error = shellQuote(extra.substr(0, extra.find('='))) + ": unknown option (see --help)";
+        } else {
+            error = shellQuote(extra) + ": unexpected argument (a scene is already chosen)";
+        }
+        return false;
+    }
+    if (scenes.size() > 1) {
+        error = shellQuote(scenes[1]) + ": unexpected argument (a scene is already chosen)";
+        return false;
+    }
+    for (const auto& [name, values] : valued) {
+        if (!checkOnce(app, name, *values, error)) return false;
+    }
+    if (app.count("--exact") > 1) {
+        error = "--exact: given twice";
+        return false;
+    }
+
+    const bool sceneGiven = !scenes.empty();
+    if (sceneGiven) {
+        const std::string& letter = scenes.front();
+        if (letter == "a") {
+            options.scene = sineCosineScene;
+        } else if (letter == "b") {
+            options.scene = normalProductScene;
+        } else if (letter == "c") {
+            options.scene = mandelbrotScene;
+        } else {
+            error = shellQuote(letter) + ": unknown scene or argument (scenes are a, b and c)";
+            return false;
+        }
+        options.viewGiven = true;
+    }
+
+    if (!applyOutputPath("--lines", lines, options.writeLines, options.linesPath, true, error) ||
+        !applyOutputPath("--png", png, options.writePng, options.pngPath, false, error) ||
+        !applyOutputPath("--svg", svg, options.writeSvg, options.svgPath, false, error)) {
+        return false;
+    }
+    if (size.given() && !parseSize(size.value(), options.width, options.height, error)) {
+        return false;
+    }
+    if (colors.given()) {
+        if (colors.value() != "16" && colors.value() != "256") {
+            error = "--colors: " + shellQuote(colors.value()) + " is neither 16 nor 256";
+            return false;
+        }
+        options.colors = colors.value() == "16" ? 16 : 256;
+    }
+    if (threads.given() &&
+        !parseInteger("--threads", threads.value(), 1, 1024, options.threads, error)) {
+        return false;
+    }
+
+    if (data.given()) {
+        if (sceneGiven || surface.given()) {
+            error = "--data: cannot be combined with a scene letter or --surface";
+            return false;
+        }
+        if (data.value().empty()) {
+            error = "--data: empty file name";
+            return false;
+        }
+        options.source = SurfaceSource::data;
+        options.dataPath = data.value();
+    } else if (surface.given()) {
+        if (!applySurface(surface.value(), options, error)) return false;
+    } else if (!sceneGiven) {
+        error = "--surface: required when no scene letter (or --data) is given";
+        return false;
+    }
+
+    if (options.exact && options.source != SurfaceSource::builtin) {
+        error = "--exact: only for the built-in surfaces (a scene or sincos, normal, mandelbrot)";
+        return false;
+    }
+
+    if (!sceneGiven && options.source == SurfaceSource::builtin) {
+        const std::pair<bool, const char*> required[] = {
+            {x.given(), "--x"}, {y.given(), "--y"}, {view.given(), "--view"}};
         for (const auto& [present, name] : required) {
             if (!present) {
                 error = std::string(name) + ": required when no scene letter is given";
@@ -248,27 +372,69 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             }
         }
     }
+    if (!sceneGiven && options.source == SurfaceSource::formula) {
+        options.scene.xRange = options.scene.yRange = AxisRange{-2.0, 2.0, 0.05};
+    }
 
-    const std::pair<const AxisRange*, const char*> ranges[] = {{&options.scene.xRange, "--x"},
-                                                               {&options.scene.yRange, "--y"}};
-    for (const auto& [range, name] : ranges) {
-        if (!walkEnds(*range)) {
-            error = std::string(name) + "=" + describe(*range) +
-                    ": the walk would never end (the step must be positive and large enough "
-                    "to change every value of the range)";
+    if (options.source == SurfaceSource::data) {
+        const std::pair<const Values*, MatrixAxis*> axes[] = {{&x, &options.dataX},
+                                                              {&y, &options.dataY}};
+        const char* names[] = {"--x", "--y"};
+        for (int i = 0; i < 2; ++i) {
+            const Values& given = *axes[i].first;
+            if (!given.given()) continue;
+            double v[2];
+            if (!parseList(names[i], given.value(), "FIRST,LAST (with --data)", 2, v, error)) {
+                return false;
+            }
+            *axes[i].second = MatrixAxis{true, v[0], v[1]};
+        }
+    } else {
+        const std::pair<const Values*, AxisRange*> ranges[] = {{&x, &options.scene.xRange},
+                                                               {&y, &options.scene.yRange}};
+        const char* names[] = {"--x", "--y"};
+        for (int i = 0; i < 2; ++i) {
+            const Values& given = *ranges[i].first;
+            if (!given.given()) continue;
+            double v[3];
+            if (!parseList(names[i], given.value(), "FIRST,LAST,STEP", 3, v, error)) return false;
+            *ranges[i].second = AxisRange{v[0], v[1], v[2]};
+        }
+    }
+    if (view.given()) {
+        double v[4];
+        if (!parseList("--view", view.value(), "ELEVATION,ROLL,AZIMUTH,DISTANCE", 4, v, error)) {
+            return false;
+        }
+        options.scene.elevation = v[0];
+        options.scene.roll = v[1];
+        options.scene.azimuth = v[2];
+        options.scene.distance = v[3];
+        options.viewGiven = true;
+    }
+
+    if (options.source != SurfaceSource::data) {
+        const std::pair<const AxisRange*, const char*> ranges[] = {{&options.scene.xRange, "--x"},
+                                                                   {&options.scene.yRange, "--y"}};
+        for (const auto& [range, name] : ranges) {
+            if (!walkEnds(*range)) {
+                error = std::string(name) + "=" + describe(*range) +
+                        ": the walk would never end (the step must be positive and large "
+                        "enough to change every value of the range)";
+                return false;
+            }
+        }
+        const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
+        const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
+        if (columns > 0 && rows > 0 && columns > kMaxGridPoints / rows) {
+            error = "--x, --y: the grid has more than " + std::to_string(kMaxGridPoints) +
+                    " points (" + std::to_string(columns) + (columns > kMaxGridPoints ? "+" : "") +
+                    " x " + std::to_string(rows) + (rows > kMaxGridPoints ? "+" : "") + ")";
             return false;
         }
     }
-    const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
-    const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
-    if (columns > 0 && rows > 0 && columns > kMaxGridPoints / rows) {
-        error = "--x, --y: the grid has more than " + std::to_string(kMaxGridPoints) + " points (" +
-                std::to_string(columns) + (columns > kMaxGridPoints ? "+" : "") + " x " +
-                std::to_string(rows) + (rows > kMaxGridPoints ? "+" : "") + ")";
-        return false;
-    }
 
-    if (!options.writeLines && !options.writePng) {
+    if (!options.writeLines && !options.writePng && !options.writeSvg) {
         options.writeLines = true;
         options.linesPath = "-";
     }

@@ -1,0 +1,32 @@
+// SVG drawings of line segments: the same lines as a canvas gets, as a small vector file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "raster/palette.h"
+
+// Builds the text of an SVG picture of width x height pixels on the background of colour 0
+// (black in both palettes). Each line
+// is a one-pixel stroke through the centres of the pixels at its ends, with square caps, so that
+// both end pixels are covered as the raster's line rule covers them, and without anti-aliasing.
+// Lines are painted in the order added, later ones over earlier ones; a run of lines of one
+// colour shares one path. Coordinates may lie anywhere in the 16-bit range: what is outside the
+// picture is clipped.
+class SvgPicture {
+public:
+    // `colors` (count of them) turns colour numbers into RGB; a number is taken modulo count.
+    SvgPicture(int width, int height, const PaletteColor* colors, int count);
+
+    void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    // The whole document; the picture is complete after this and takes no more lines.
+    std::string finish();
+
+private:
+    void closePath();
+
+    const PaletteColor* colors_;
+    int count_;
+    int currentColor_ = -1;
+    std::string text_;
+};
