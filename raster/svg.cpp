@@ -1,6 +1,7 @@
 // The SVG text, written as it grows: a path element a run of one colour, "M x1 y1 x2 y2" a line
-// (coordinates after the move are the implicit line-to), in whole pixels inside a group shifted by
-// half a pixel onto the pixel centres.
+// (coordinates after the move are the implicit line-to), and only "x y" for a line that goes on
+// from the end of the one before, in whole pixels inside a group shifted by half a pixel onto the
+// pixel centres.
 #include "raster/svg.h"
 
 #include <charconv>
@@ -33,12 +34,13 @@ SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int co
         w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
         "\">\n<rect width=\"100%\" height=\"100%\" fill=\"#" + background +
         "\"/>\n<g transform=\"translate(.5 .5)\" fill=\"none\" stroke-width=\"1\" "
-        "stroke-linecap=\"square\" shape-rendering=\"crispEdges\">\n";
+        "stroke-linecap=\"square\" stroke-linejoin=\"bevel\" shape-rendering=\"crispEdges\">\n";
 }
 
 void SvgPicture::closePath() {
     if (currentColor_ >= 0) text_ += "\"/>\n";
     currentColor_ = -1;
+    penValid_ = false;
 }
 
 void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -53,13 +55,31 @@ void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
         text_ += "\" d=\"";
         currentColor_ = index;
     }
-    const int values[] = {x1, y1, x2, y2};
-    text_ += 'M';
-    for (int i = 0; i < 4; ++i) {
-        // A minus sign separates numbers by itself.
-        if (i > 0 && values[i] >= 0) text_ += ' ';
-        appendNumber(text_, values[i]);
+    // A line that starts or ends where the pen stands continues the path from there: its
+    // pixels are the same either way round.
+    if (penValid_ && x1 == penX_ && y1 == penY_) {
+        appendPoint(x2, y2, false);
+    } else if (penValid_ && x2 == penX_ && y2 == penY_) {
+        appendPoint(x1, y1, false);
+    } else {
+        appendPoint(x1, y1, true);
+        appendPoint(x2, y2, false);
     }
+}
+
+void SvgPicture::appendPoint(int16_t x, int16_t y, bool move) {
+    if (move) {
+        text_ += 'M';
+    } else if (x >= 0) {
+        // A minus sign separates numbers by itself.
+        text_ += ' ';
+    }
+    appendNumber(text_, x);
+    if (y >= 0) text_ += ' ';
+    appendNumber(text_, y);
+    penX_ = x;
+    penY_ = y;
+    penValid_ = true;
 }
 
 std::string SvgPicture::finish() {

@@ -11,8 +11,9 @@
 // is a one-pixel stroke through the centres of the pixels at its ends, with square caps, so that
 // both end pixels are covered as the raster's line rule covers them, and without anti-aliasing.
 // Lines are painted in the order added, later ones over earlier ones; a run of lines of one
-// colour shares one path. Coordinates may lie anywhere in the 16-bit range: what is outside the
-// picture is clipped.
+// colour shares one path, and a line
+// that goes on from the end of the one before adds only its far end. Coordinates may lie anywhere
+// in the 16-bit range: what is outside the picture is clipped.
 class SvgPicture {
 public:
     // `colors` (count of them) turns colour numbers into RGB; a number is taken modulo count.
@@ -24,9 +25,13 @@ public:
 
 private:
     void closePath();
+    void appendPoint(int16_t x, int16_t y, bool move);
 
     const PaletteColor* colors_;
     int count_;
     int currentColor_ = -1;
+    bool penValid_ = false;  // the path's last point, where a following line may go on from
+    int16_t penX_ = 0;
+    int16_t penY_ = 0;
     std::string text_;
 };
