@@ -55,6 +55,15 @@ void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
         text_ += "\" d=\"";
         currentColor_ = index;
     }
+    // A single point: renderers draw no caps on a path of length zero, so it is a stroke of a
+    // hundredth of a pixel, whose caps cover its pixel and no centre beside it.
+    if (x1 == x2 && y1 == y2) {
+        if (penValid_ && x1 == penX_ && y1 == penY_) return;  // the pen's end covers it
+        appendPoint(x1, y1, true);
+        text_ += "h.01";
+        penValid_ = false;
+        return;
+    }
     // A line that starts or ends where the pen stands continues the path from there: its
     // pixels are the same either way round.
     if (penValid_ && x1 == penX_ && y1 == penY_) {
