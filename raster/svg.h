@@ -7,16 +7,17 @@
 #include "raster/palette.h"
 
 // Builds the text of an SVG picture of width x height pixels on the background of colour 0
-// (black in both palettes). Each line
-// is a one-pixel stroke through the centres of the pixels at its ends, with square caps, so that
-// both end pixels are covered as the raster's line rule covers them, and without anti-aliasing.
-// Lines are painted in the order added, later ones over earlier ones; a run of lines of one
-// colour shares one path, and a line
-// that goes on from the end of the one before adds only its far end. Coordinates may lie anywhere
-// in the 16-bit range: what is outside the picture is clipped.
+// (black in both palettes). Each line is a one-pixel stroke through the centres of the pixels at
+// its ends, with square caps, so that both end pixels are covered as the raster's line rule
+// covers them, and without anti-aliasing; a single point is a stroke of a hundredth of a pixel,
+// as renderers draw nothing for a line of length zero. Lines are painted in the order added,
+// later ones over earlier ones; a run of lines of one colour shares one path, and a line that
+// goes on from the end of the one before adds only its far end. Coordinates may lie anywhere in
+// the 16-bit range: what is outside the picture is clipped.
 class SvgPicture {
 public:
-    // `colors` (count of them) turns colour numbers into RGB; a number is taken modulo count.
+    // `colors` (count of them, a power of two) turns colour numbers into RGB; a number is taken
+    // by its low bits, as a canvas takes it.
     SvgPicture(int width, int height, const PaletteColor* colors, int count);
 
     void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
