@@ -1,9 +1,9 @@
-// Formulas through muparser, evaluated in its bulk mode: one call works through a whole row, with
-// x and y read from arrays, which is far faster than one evaluation a point.
+// Formulas through muparser, one evaluation a point of compiled byte code. muparser's bulk mode
+// (a whole row a call, x and y read from arrays) measured slower here: it compiles the formula
+// again on every call, and its OpenMP threads fight the engine's own.
 #include "surface/formula.h"
 
 #include <muParser.h>
-#include <omp.h>
 
 #include <cmath>
 #include <mutex>
@@ -29,15 +29,14 @@ double powOf(double a, double b) {
     return std::pow(a, b);
 }
 
-// A parser with its own x and y arrays: in bulk mode every variable is an array of the bulk's
-// length, and the formula may assign to x or y, so the engine's values are copied in, never
-// handed over.
+// A parser with its own x and y: the formula may assign to them, so the engine's values are
+// copied in, never handed over.
 struct Evaluator {
     mu::Parser parser;
-    std::vector<double> xs;
-    std::vector<double> ys;
+    double x = 0.0;
+    double y = 0.0;
 
-    explicit Evaluator(const std::string& text) : xs(1, 0.0), ys(1, 0.0) {
+    explicit Evaluator(const std::string& text) {
         parser.DefineConst("pi", M_PI);
         parser.DefineConst("e", M_E);
         parser.DefineFun("floor", floorOf);
@@ -48,20 +47,9 @@ struct Evaluator {
         parser.DefineFun("sincos", sinCos);
         parser.DefineFun("normal", normalCdf);
         parser.DefineFun("mandelbrot", mandelbrotCount);
-        defineVariables();
+        parser.DefineVar("x", &x);
+        parser.DefineVar("y", &y);
         parser.SetExpr(text);
-    }
-
-    void defineVariables() {
-        parser.DefineVar("x", xs.data());
-        parser.DefineVar("y", ys.data());
-    }
-
-    void reserve(size_t count) {
-        if (count <= xs.size()) return;
-        xs.resize(count);
-        ys.resize(count);
-        defineVariables();
     }
 };
 
@@ -159,13 +147,11 @@ void FormulaSurface::evaluateRow(const double* xs, size_t count, double y, doubl
     }
     // The formula compiled once already, so a fresh parser for a new thread cannot fail.
     if (!evaluator) evaluator = std::make_unique<Evaluator>(text_);
-    evaluator->reserve(count);
-    std::copy(xs, xs + count, evaluator->xs.begin());
-    std::fill(evaluator->ys.begin(), evaluator->ys.begin() + static_cast<ptrdiff_t>(count), y);
-    // muparser spreads a bulk over OpenMP threads of its own; the caller's threads are the ones
-    // asked for, so each bulk runs on the thread that calls.
-    omp_set_num_threads(1);
-    evaluator->parser.Eval(heights, static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i) {
+        evaluator->x = xs[i];
+        evaluator->y = y;
+        heights[i] = evaluator->parser.Eval();
+    }
     std::lock_guard<std::mutex> lock(parsers_->mutex);
     parsers_->idle.push_back(std::move(evaluator));
 }

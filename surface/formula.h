@@ -13,7 +13,7 @@ struct FormulaError {
     std::string reason;
 };
 
-// Evaluates the formula a whole row at a time. Safe to call from several threads at once: every
+// Evaluates the formula point by point. Safe to call from several threads at once: every
 // thread that calls it works with a parser of its own, taken from a pool and given back.
 class FormulaSurface final : public RowSurface {
 public:
