@@ -52,6 +52,13 @@ struct Drawn {
     explicit Drawn(std::FILE* logStream) : log(logStream) {}
 };
 
+// A write error names the file as given; quoted, a name with a newline or an escape stays one
+// harmless line.
+int failWriting(const std::string& path, const std::string& error) {
+    if (error.rfind(path + ":", 0) == 0) return fail(shellQuote(path) + error.substr(path.size()));
+    return fail(error);
+}
+
 // One call per output, so that the outputs can become one all-or-nothing set.
 int writeOutputs(const RenderOptions& options, Drawn& drawn) {
     int status = 0;
@@ -60,7 +67,7 @@ int writeOutputs(const RenderOptions& options, Drawn& drawn) {
         if (options.linesPath == "-") {
             if (!drawn.log.finish(error)) status = fail("standard output: " + error);
         } else if (!writeFileAtomically(options.linesPath, drawn.log.text(), error)) {
-            status = fail(error);
+            status = failWriting(options.linesPath, error);
         }
     }
     if (options.writePng) {
@@ -70,10 +77,10 @@ int writeOutputs(const RenderOptions& options, Drawn& drawn) {
                 ? writePng(c.pixels.data(), c.width, c.height, c.width, options.pngPath, error)
                 : writePalettePng(c.pixels.data(), c.width, c.height, c.width, drawn.colors,
                                   drawn.colorCount, options.pngPath, error);
-        if (!written) status = fail(error);
+        if (!written) status = failWriting(options.pngPath, error);
     }
     if (options.writeSvg && !writeFileAtomically(options.svgPath, drawn.svg, error)) {
-        status = fail(error);
+        status = failWriting(options.svgPath, error);
     }
     return status;
 }

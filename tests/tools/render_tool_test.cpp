@@ -108,6 +108,13 @@ TEST(RenderTool, WriteErrorsNameTheFileAndLeaveNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(inTheWay));
 
     expectOneErrorLine(runTool({"a"}, "/dev/full"), "standard output: No space left on device");
+
+    // A name with a newline or an escape in it is quoted: the message stays one harmless line.
+    const std::string odd = folder.file("no-such-folder/odd\n\x1b[2Jname.svg");
+    const ToolRun run = runTool({"a", "--svg", odd});
+    expectOneErrorLine(run, "$'\\n'");
+    EXPECT_NE(run.err.find("$'\\033'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No such file or directory"), std::string::npos) << run.err;
 }
 
 TEST(RenderTool, HelpDescribesTheOptions) {
