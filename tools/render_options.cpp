@@ -180,7 +180,8 @@ bool checkOnce(const CLI::App& app, const char* name, const Values& values, std:
     return true;
 }
 
-// CLI11's own words for a missing value name only the option as declared here.
+// CLI11's own words for a missing value name only the option as declared here; a flag given a
+// value it cannot take is named with the value quoted.
 std::string describeParseError(const CLI::ParseError& e) {
     const std::string what = e.what();
     const size_t colon = what.find(':');
@@ -188,7 +189,22 @@ std::string describeParseError(const CLI::ParseError& e) {
         what.find("missing") != std::string::npos) {
         return what.substr(0, colon) + ": needs a value";
     }
+    const std::string conversion = "Could not convert: ";
+    const size_t equals = what.find(" = ");
+    if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr &&
+        what.rfind(conversion, 0) == 0 && equals != std::string::npos) {
+        return what.substr(conversion.size(), equals - conversion.size()) +
+               ": takes no value, got " + shellQuote(what.substr(equals + 3));
+    }
     return "arguments: " + shellQuote(what);
+}
+
+// An argument that is not an option's value and not the first scene letter.
+std::string describeStray(const std::string& arg) {
+    if (arg.size() > 1 && arg[0] == '-') {
+        return shellQuote(arg.substr(0, arg.find('='))) + ": unknown option (see --help)";
+    }
+    return shellQuote(arg) + ": unexpected argument (a scene is already chosen)";
 }
 
 bool applySurface(const std::string& text, RenderOptions& options, std::string& error) {
@@ -284,17 +300,15 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     }
 
     if (!app.remaining().empty()) {
-        const std::string extra = app.remaining().front();
-        if (extra.rfind("-", 0) == 0 && extra.size() > 1) {
-            error = shellQuote(extra.substr(0, extra.find('='))) + ": unknown option (see --help)";
-        } else {
-            error = shellQuote(extra) + ": unexpected argument (a scene is already chosen)";
-        }
+        error = describeStray(app.remaining().front());
         return false;
     }
-    if (scenes.size() > 1) {
-        error = shellQuote(scenes[1]) + ": unexpected argument (a scene is already chosen)";
-        return false;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string& arg = scenes[i];
+        if (i > 0 || (arg.size() > 1 && arg[0] == '-')) {
+            error = describeStray(arg);
+            return false;
+        }
     }
     for (const auto& [name, values] : valued) {
         if (!checkOnce(app, name, *values, error)) return false;
