@@ -121,7 +121,7 @@ int render(RenderOptions options) {
     const CountedSurface counted(heights, progress);
     const SampledSurface sampled{&counted, options.scene.xRange, options.scene.yRange};
     if (!options.viewGiven) {
-        progress.phase("looking", 0);
+        progress.phase("choosing the view", 0);
         setDefaultView(options.source == SurfaceSource::data ? largestMagnitude(matrix)
                                                              : largestMagnitude(sampled),
                        options.scene);
