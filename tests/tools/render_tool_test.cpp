@@ -71,6 +71,7 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         {{"--data", "-", "--surface", "x"}, "--data: cannot be combined"},
         {{"c", "--data", "-"}, "--data: cannot be combined"},
         {{"--data", "/no/such/file"}, "--data: /no/such/file: No such file or directory"},
+        {{"--data", "/"}, "--data: /: Is a directory"},
         {{"--data", "-", "--x=0,1,0.1"}, "--x: expected FIRST,LAST (with --data)"},
         {{"--data", "-", "--exact"}, "--exact"},
     };

@@ -149,3 +149,31 @@ TEST(RenderData, ReadsTinyNumbersAsZero) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, runTool({"--data", plain, view}).out);
 }
+
+TEST(RenderSurfaces, DrawTheSameAtAnyNumberOfThreads) {
+    ScratchFolder folder;
+    std::string rows;
+    for (int k = 0; k < 150; ++k) {
+        for (int j = 0; j < 120; ++j)
+            rows += std::to_string((j * k) % 17 - 8) + (j < 119 ? " " : "\n");
+    }
+    const std::string file = writeText(folder, "big.txt", rows);
+    const std::vector<std::vector<std::string>> runs = {
+        {"--surface", "sin(3*x) * cos(2*y) + (x > 1 ? ln(x - 1) : 0)", "--x=-2,2,0.01",
+         "--y=-2,2,0.013"},
+        {"--data", file, "--x=-1,1", "--y=-1,1"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[1]);
+        std::vector<std::string> one = args;
+        one.insert(one.end(), {"--threads", "1"});
+        const ToolRun reference = runTool(one);
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        ASSERT_FALSE(reference.out.empty());
+        for (const char* threads : {"2", "5", "16"}) {
+            std::vector<std::string> many = args;
+            many.insert(many.end(), {"--threads", threads});
+            EXPECT_TRUE(runTool(many).out == reference.out) << "--threads " << threads;
+        }
+    }
+}
