@@ -1,7 +1,7 @@
-// The SVG text, written as it grows: a path element a run of one colour, "M x1 y1 x2 y2" a line
-// (coordinates after the move are the implicit line-to), and only "x y" for a line that goes on
-// from the end of the one before, in whole pixels inside a group shifted by half a pixel onto the
-// pixel centres.
+// The SVG text, written as it grows: a path element a run of one colour, in whole pixels inside a
+// group shifted by half a pixel onto the pixel centres. Each line is a move and a line to, both
+// relative to the pen after a path's first point (segments are short, so their differences are
+// short numbers), and a line that goes on from the end of the one before adds only its far end.
 #include "raster/svg.h"
 
 #include <charconv>
@@ -77,15 +77,30 @@ void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
 }
 
 void SvgPicture::appendPoint(int16_t x, int16_t y, bool move) {
-    if (move) {
+    // The first point of a path is absolute ("M x y", then "l" for relative lines); every later
+    // one is relative to the pen: "m dx dy" moves, and the pairs after a relative move or an "l"
+    // are relative lines. Whole numbers stay exact in every renderer's arithmetic.
+    int first = x, second = y;
+    if (move && !penValid_) {
         text_ += 'M';
-    } else if (x >= 0) {
-        // A minus sign separates numbers by itself.
-        text_ += ' ';
+        relative_ = false;
+    } else {
+        first = x - penX_;
+        second = y - penY_;
+        if (move) {
+            text_ += 'm';
+            relative_ = true;
+        } else if (!relative_) {
+            text_ += 'l';
+            relative_ = true;
+        } else if (first >= 0) {
+            // A minus sign separates numbers by itself.
+            text_ += ' ';
+        }
     }
-    appendNumber(text_, x);
-    if (y >= 0) text_ += ' ';
-    appendNumber(text_, y);
+    appendNumber(text_, first);
+    if (second >= 0) text_ += ' ';
+    appendNumber(text_, second);
     penX_ = x;
     penY_ = y;
     penValid_ = true;

@@ -32,6 +32,7 @@ private:
     int count_;
     int currentColor_ = -1;
     bool penValid_ = false;  // the path's last point, where a following line may go on from
+    bool relative_ = false;  // pairs written now are relative lines
     int16_t penX_ = 0;
     int16_t penY_ = 0;
     std::string text_;

@@ -24,17 +24,22 @@ struct Line {
 TEST(Svg, WritesOnePathARunOfOneColourAndGoesOnFromThePen) {
     SvgPicture picture(20, 10, kPalette, kPaletteSize);
     picture.addLine(2, 1, 1, 5, 1);
-    picture.addLine(2, 5, 4, 5, 1);    // ends where the pen stands: only its far end is added
-    picture.addLine(2, 7, 7, -3, 8);   // elsewhere: a move
-    picture.addLine(18, 0, 0, 1, 1);   // 18 is colour 2 again, in the low four bits
-    picture.addLine(-1, 1, 1, 2, 2);   // -1 is colour 15
+    picture.addLine(2, 5, 4, 5, 1);   // ends where the pen stands: only its far end is added
+    picture.addLine(2, 7, 7, -3, 8);  // elsewhere: a move
+    picture.addLine(18, 0, 0, 1, 1);  // 18 is colour 2 again, in the low four bits
+    picture.addLine(-1, 1, 1, 2, 2);  // -1 is colour 15
+    picture.addLine(-1, 5, 5, 5, 5);  // a point: a hundredth-pixel stroke
+    picture.addLine(-1, 6, 6, 7, 7);  // after a point the pen is not whole: absolute again
     const std::string svg = picture.finish();
     EXPECT_NE(svg.find("width=\"20\" height=\"10\" viewBox=\"0 0 20 10\""), std::string::npos);
     EXPECT_NE(svg.find("fill=\"#000000\""), std::string::npos);
-    EXPECT_NE(svg.find("<path stroke=\"#00aa00\" d=\"M1 1 5 1 5 4M7 7-3 8M0 0 1 1\"/>"),
+    // Absolute at the path's start, relative to the pen after it.
+    EXPECT_NE(svg.find("<path stroke=\"#00aa00\" d=\"M1 1l4 0 0 3m2 3-10 1m3-8 1 1\"/>"),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find("<path stroke=\"#ffffff\" d=\"M1 1 2 2\"/>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<path stroke=\"#ffffff\" d=\"M1 1l1 1m3 3h.01M6 6l1 1\"/>"),
+              std::string::npos)
+        << svg;
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
 }
 
@@ -43,9 +48,9 @@ TEST(Svg, RendersAsTheRasterDrawsOnATinyCanvas) {
     // Level and upright lines, ends off the picture, a single point, a reversed line, and later
     // lines over earlier ones: where a renderer's pixels are exactly the raster's.
     const Line lines[] = {
-        {4, 1, 1, 10, 1},  {2, 3, 0, 3, 9},    {14, -5, 5, 40, 5}, {9, 12, 8, 12, 8},
+        {4, 1, 1, 10, 1},    {2, 3, 0, 3, 9},     {14, -5, 5, 40, 5},  {9, 12, 8, 12, 8},
         {12, 15, 10, 2, 10}, {1, 20, -3, 20, 30}, {15, 0, 11, 23, 11}, {10, 23, 0, 23, 0},
-        {13, 6, 3, 6, 3},  {11, 3, 1, 3, 1},
+        {13, 6, 3, 6, 3},    {11, 3, 1, 3, 1},
     };
     SvgPicture picture(24, 12, kPalette, kPaletteSize);
     Canvas canvas(24, 12);
