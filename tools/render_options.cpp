@@ -243,37 +243,42 @@ bool applyOutputPath(const char* name, const Values& values, bool& write, std::s
     path = values.value();
     return true;
 }
-}  // namespace
+// Every option's values as CLI11 collected them.
+struct Given {
+    std::vector<std::string> scenes;
+    Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
+    bool exact = false;
+    bool help = false;
+    bool version = false;
+};
 
-bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
-                        std::string& error) {
+// Finds the options and their values, and refuses what is no option of ours, a second scene and
+// an option given twice.
+bool collect(const std::vector<std::string>& args, Given& given, std::string& error) {
     CLI::App app("surfaces-render");
     app.set_help_flag();
     app.allow_extras();
-    std::vector<std::string> scenes;
-    Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
-    bool help = false, version = false;
-    const std::pair<const char*, Values*> valued[] = {{"--lines", &lines},
-                                                      {"--png", &png},
-                                                      {"--svg", &svg},
-                                                      {"--surface", &surface},
-                                                      {"--data", &data},
-                                                      {"--x", &x},
-                                                      {"--y", &y},
-                                                      {"--view", &view},
-                                                      {"--size", &size},
-                                                      {"--colors", &colors},
-                                                      {"--threads", &threads}};
+    const std::pair<const char*, Values*> valued[] = {{"--lines", &given.lines},
+                                                      {"--png", &given.png},
+                                                      {"--svg", &given.svg},
+                                                      {"--surface", &given.surface},
+                                                      {"--data", &given.data},
+                                                      {"--x", &given.x},
+                                                      {"--y", &given.y},
+                                                      {"--view", &given.view},
+                                                      {"--size", &given.size},
+                                                      {"--colors", &given.colors},
+                                                      {"--threads", &given.threads}};
     for (const auto& [name, values] : valued) {
         app.add_option(name, values->all)
             ->expected(1)
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
-    app.add_flag("--exact", options.exact);
-    app.add_flag("-h,--help", help);
-    app.add_flag("--version", version);
-    app.add_option("scene", scenes);
+    app.add_flag("--exact", given.exact);
+    app.add_flag("-h,--help", given.help);
+    app.add_flag("--version", given.version);
+    app.add_option("scene", given.scenes);
 
     // CLI11 takes the arguments last first. It reads "--name=" as "--name" waiting for a value,
     // so an empty value after '=' is handed over as an argument of its own.
@@ -293,18 +298,14 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = describeParseError(e);
         return false;
     }
-    if (help || version) {
-        options.help = help;
-        options.version = !help && version;
-        return true;
-    }
+    if (given.help || given.version) return true;
 
     if (!app.remaining().empty()) {
         error = describeStray(app.remaining().front());
         return false;
     }
-    for (size_t i = 0; i < scenes.size(); ++i) {
-        const std::string& arg = scenes[i];
+    for (size_t i = 0; i < given.scenes.size(); ++i) {
+        const std::string& arg = given.scenes[i];
         if (i > 0 || (arg.size() > 1 && arg[0] == '-')) {
             error = describeStray(arg);
             return false;
@@ -317,69 +318,78 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         error = "--exact: given twice";
         return false;
     }
+    return true;
+}
 
-    const bool sceneGiven = !scenes.empty();
-    if (sceneGiven) {
-        const std::string& letter = scenes.front();
-        if (letter == "a") {
-            options.scene = sineCosineScene;
-        } else if (letter == "b") {
-            options.scene = normalProductScene;
-        } else if (letter == "c") {
-            options.scene = mandelbrotScene;
-        } else {
-            error = shellQuote(letter) + ": unknown scene or argument (scenes are a, b and c)";
+bool readScene(const Given& given, RenderOptions& options, std::string& error) {
+    if (given.scenes.empty()) return true;
+    const std::string& letter = given.scenes.front();
+    if (letter == "a") {
+        options.scene = sineCosineScene;
+    } else if (letter == "b") {
+        options.scene = normalProductScene;
+    } else if (letter == "c") {
+        options.scene = mandelbrotScene;
+    } else {
+        error = shellQuote(letter) + ": unknown scene or argument (scenes are a, b and c)";
+        return false;
+    }
+    options.viewGiven = true;
+    return true;
+}
+
+bool readOutputs(const Given& given, RenderOptions& options, std::string& error) {
+    if (!applyOutputPath("--lines", given.lines, options.writeLines, options.linesPath, true,
+                         error) ||
+        !applyOutputPath("--png", given.png, options.writePng, options.pngPath, false, error) ||
+        !applyOutputPath("--svg", given.svg, options.writeSvg, options.svgPath, false, error)) {
+        return false;
+    }
+    if (given.size.given() &&
+        !parseSize(given.size.value(), options.width, options.height, error)) {
+        return false;
+    }
+    if (given.colors.given()) {
+        const std::string& colors = given.colors.value();
+        if (colors != "16" && colors != "256") {
+            error = "--colors: " + shellQuote(colors) + " is neither 16 nor 256";
             return false;
         }
-        options.viewGiven = true;
+        options.colors = colors == "16" ? 16 : 256;
     }
+    return !given.threads.given() ||
+           parseInteger("--threads", given.threads.value(), 1, 1024, options.threads, error);
+}
 
-    if (!applyOutputPath("--lines", lines, options.writeLines, options.linesPath, true, error) ||
-        !applyOutputPath("--png", png, options.writePng, options.pngPath, false, error) ||
-        !applyOutputPath("--svg", svg, options.writeSvg, options.svgPath, false, error)) {
-        return false;
-    }
-    if (size.given() && !parseSize(size.value(), options.width, options.height, error)) {
-        return false;
-    }
-    if (colors.given()) {
-        if (colors.value() != "16" && colors.value() != "256") {
-            error = "--colors: " + shellQuote(colors.value()) + " is neither 16 nor 256";
-            return false;
-        }
-        options.colors = colors.value() == "16" ? 16 : 256;
-    }
-    if (threads.given() &&
-        !parseInteger("--threads", threads.value(), 1, 1024, options.threads, error)) {
-        return false;
-    }
-
-    if (data.given()) {
-        if (sceneGiven || surface.given()) {
+// Where the heights come from, and what each source needs besides.
+bool readSource(const Given& given, RenderOptions& options, std::string& error) {
+    const bool sceneGiven = !given.scenes.empty();
+    if (given.data.given()) {
+        if (sceneGiven || given.surface.given()) {
             error = "--data: cannot be combined with a scene letter or --surface";
             return false;
         }
-        if (data.value().empty()) {
+        if (given.data.value().empty()) {
             error = "--data: empty file name";
             return false;
         }
         options.source = SurfaceSource::data;
-        options.dataPath = data.value();
-    } else if (surface.given()) {
-        if (!applySurface(surface.value(), options, error)) return false;
+        options.dataPath = given.data.value();
+    } else if (given.surface.given()) {
+        if (!applySurface(given.surface.value(), options, error)) return false;
     } else if (!sceneGiven) {
         error = "--surface: required when no scene letter (or --data) is given";
         return false;
     }
 
+    options.exact = given.exact;
     if (options.exact && options.source != SurfaceSource::builtin) {
         error = "--exact: only for the built-in surfaces (a scene or sincos, normal, mandelbrot)";
         return false;
     }
-
     if (!sceneGiven && options.source == SurfaceSource::builtin) {
         const std::pair<bool, const char*> required[] = {
-            {x.given(), "--x"}, {y.given(), "--y"}, {view.given(), "--view"}};
+            {given.x.given(), "--x"}, {given.y.given(), "--y"}, {given.view.given(), "--view"}};
         for (const auto& [present, name] : required) {
             if (!present) {
                 error = std::string(name) + ": required when no scene letter is given";
@@ -390,35 +400,33 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     if (!sceneGiven && options.source == SurfaceSource::formula) {
         options.scene.xRange = options.scene.yRange = AxisRange{-2.0, 2.0, 0.05};
     }
+    return true;
+}
 
-    if (options.source == SurfaceSource::data) {
-        const std::pair<const Values*, MatrixAxis*> axes[] = {{&x, &options.dataX},
-                                                              {&y, &options.dataY}};
-        const char* names[] = {"--x", "--y"};
-        for (int i = 0; i < 2; ++i) {
-            const Values& given = *axes[i].first;
-            if (!given.given()) continue;
+// --x and --y (ranges to walk, or a matrix's first and last coordinates) and --view.
+bool readGrid(const Given& given, RenderOptions& options, std::string& error) {
+    const Values* values[] = {&given.x, &given.y};
+    const char* names[] = {"--x", "--y"};
+    for (int i = 0; i < 2; ++i) {
+        if (!values[i]->given()) continue;
+        if (options.source == SurfaceSource::data) {
             double v[2];
-            if (!parseList(names[i], given.value(), "FIRST,LAST (with --data)", 2, v, error)) {
+            if (!parseList(names[i], values[i]->value(), "FIRST,LAST (with --data)", 2, v, error)) {
                 return false;
             }
-            *axes[i].second = MatrixAxis{true, v[0], v[1]};
-        }
-    } else {
-        const std::pair<const Values*, AxisRange*> ranges[] = {{&x, &options.scene.xRange},
-                                                               {&y, &options.scene.yRange}};
-        const char* names[] = {"--x", "--y"};
-        for (int i = 0; i < 2; ++i) {
-            const Values& given = *ranges[i].first;
-            if (!given.given()) continue;
+            (i == 0 ? options.dataX : options.dataY) = MatrixAxis{true, v[0], v[1]};
+        } else {
             double v[3];
-            if (!parseList(names[i], given.value(), "FIRST,LAST,STEP", 3, v, error)) return false;
-            *ranges[i].second = AxisRange{v[0], v[1], v[2]};
+            if (!parseList(names[i], values[i]->value(), "FIRST,LAST,STEP", 3, v, error)) {
+                return false;
+            }
+            (i == 0 ? options.scene.xRange : options.scene.yRange) = AxisRange{v[0], v[1], v[2]};
         }
     }
-    if (view.given()) {
+    if (given.view.given()) {
         double v[4];
-        if (!parseList("--view", view.value(), "ELEVATION,ROLL,AZIMUTH,DISTANCE", 4, v, error)) {
+        if (!parseList("--view", given.view.value(), "ELEVATION,ROLL,AZIMUTH,DISTANCE", 4, v,
+                       error)) {
             return false;
         }
         options.scene.elevation = v[0];
@@ -427,28 +435,49 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         options.scene.distance = v[3];
         options.viewGiven = true;
     }
+    return true;
+}
 
-    if (options.source != SurfaceSource::data) {
-        const std::pair<const AxisRange*, const char*> ranges[] = {{&options.scene.xRange, "--x"},
-                                                                   {&options.scene.yRange, "--y"}};
-        for (const auto& [range, name] : ranges) {
-            if (!walkEnds(*range)) {
-                error = std::string(name) + "=" + describe(*range) +
-                        ": the walk would never end (the step must be positive and large "
-                        "enough to change every value of the range)";
-                return false;
-            }
-        }
-        const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
-        const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
-        if (columns > 0 && rows > 0 && columns > kMaxGridPoints / rows) {
-            error = "--x, --y: the grid has more than " + std::to_string(kMaxGridPoints) +
-                    " points (" + std::to_string(columns) + (columns > kMaxGridPoints ? "+" : "") +
-                    " x " + std::to_string(rows) + (rows > kMaxGridPoints ? "+" : "") + ")";
+// A sampled grid's walk must end, and the grid stay within the limit; counted with the walk the
+// passes take, so the count is theirs.
+bool checkWalk(const RenderOptions& options, std::string& error) {
+    if (options.source == SurfaceSource::data) return true;
+    const std::pair<const AxisRange*, const char*> ranges[] = {{&options.scene.xRange, "--x"},
+                                                               {&options.scene.yRange, "--y"}};
+    for (const auto& [range, name] : ranges) {
+        if (!walkEnds(*range)) {
+            error = std::string(name) + "=" + describe(*range) +
+                    ": the walk would never end (the step must be positive and large enough "
+                    "to change every value of the range)";
             return false;
         }
     }
+    const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
+    const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
+    if (columns > 0 && rows > 0 && columns > kMaxGridPoints / rows) {
+        error = "--x, --y: the grid has more than " + std::to_string(kMaxGridPoints) + " points (" +
+                std::to_string(columns) + (columns > kMaxGridPoints ? "+" : "") + " x " +
+                std::to_string(rows) + (rows > kMaxGridPoints ? "+" : "") + ")";
+        return false;
+    }
+    return true;
+}
+}  // namespace
 
+bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
+                        std::string& error) {
+    Given given;
+    if (!collect(args, given, error)) return false;
+    if (given.help || given.version) {
+        options.help = given.help;
+        options.version = !given.help;
+        return true;
+    }
+    if (!readScene(given, options, error) || !readOutputs(given, options, error) ||
+        !readSource(given, options, error) || !readGrid(given, options, error) ||
+        !checkWalk(options, error)) {
+        return false;
+    }
     if (!options.writeLines && !options.writePng && !options.writeSvg) {
         options.writeLines = true;
         options.linesPath = "-";
