@@ -72,7 +72,7 @@ done
 awk -F, 'NR > 1 { median[$1] = $4 }
 END {
     ours = median["surfaces-render"]
-    split("gnuplot-data 4 gnuplot-computing 25", goal, " ")
+    split("gnuplot-data 8 gnuplot-computing 25", goal, " ")
     printf "medians: surfaces-render %.1f ms, gnuplot from data %.1f ms, gnuplot computing %.1f ms\n",
         ours * 1000, median["gnuplot-data"] * 1000, median["gnuplot-computing"] * 1000
     for (i = 1; i <= 3; i += 2) {

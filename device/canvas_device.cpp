@@ -10,7 +10,7 @@ void CanvasDevice::open() {
 }
 
 void CanvasDevice::drawLine(int16_t color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    rasterizeLine(canvas_.view(), x1, y1, x2, y2, static_cast<uint8_t>(color & 0x0F));
+    rasterizeLine(canvas_.view(), x1, y1, x2, y2, static_cast<uint8_t>(color & colorMask_));
 }
 
 int16_t CanvasDevice::maxX() {
@@ -20,5 +20,5 @@ int16_t CanvasDevice::maxY() {
     return static_cast<int16_t>(canvas_.height - 1);
 }
 int16_t CanvasDevice::maxColor() {
-    return 15;
+    return colorMask_;
 }

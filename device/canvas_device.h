@@ -5,11 +5,13 @@
 #include "device/graphics_device.h"
 #include "raster/canvas.h"
 
-// Draws each line with the raster's line rule, in the low four bits of the colour as the screen
-// does. maxX, maxY and maxColor give the canvas's largest column and row and 15.
+// Draws each line with the raster's line rule, in the low bits of the colour that `colorMask`
+// keeps: four, as the screen does, unless 0xFF asks for 256 colours. maxX, maxY and maxColor give
+// the canvas's largest column and row and the mask.
 class CanvasDevice final : public GraphicsDevice {
 public:
-    explicit CanvasDevice(Canvas& canvas) : canvas_(canvas) {}
+    explicit CanvasDevice(Canvas& canvas, uint8_t colorMask = 0x0F)
+        : canvas_(canvas), colorMask_(colorMask) {}
 
     // Clears the canvas to colour 0, as entering a graphics mode clears the screen.
     void open() override;
@@ -20,4 +22,5 @@ public:
 
 private:
     Canvas& canvas_;
+    uint8_t colorMask_;
 };

@@ -25,15 +25,47 @@ inline bool walkEnds(const AxisRange& range) {
     return binadeStart + range.step != binadeStart;
 }
 
-// Visits rows from yRange.last downward and, in each row, x from xRange.first upward. Both bounds
-// are tested strictly and both loop values are accumulated, never computed as first + k * step:
-// the rounding of the sums decides whether the value next to an excluded bound is visited.
+// The values of one axis: x upward from first while below last, y downward from last while above
+// first. Both bounds are tested strictly and the value is accumulated, never computed as
+// first + k * step: the rounding of the sums decides whether the value next to an excluded bound
+// is visited. The walk stops early when `visit` returns false.
+template <typename Visit>
+void walkUpward(const AxisRange& range, Visit&& visit) {
+    for (double x = range.first; x < range.last; x = x + range.step) {
+        if (!visit(x)) return;
+    }
+}
+template <typename Visit>
+void walkDownward(const AxisRange& range, Visit&& visit) {
+    for (double y = range.last; range.first < y; y = y - range.step) {
+        if (!visit(y)) return;
+    }
+}
+
+// Visits rows from yRange.last downward and, in each row, x from xRange.first upward.
 template <typename Visit>
 void walkGrid(const AxisRange& xRange, const AxisRange& yRange, Visit&& visit) {
     if (!walkEnds(xRange) || !walkEnds(yRange)) return;
-    for (double y = yRange.last; yRange.first < y; y = y - yRange.step) {
-        for (double x = xRange.first; x < xRange.last; x = x + xRange.step) {
+    walkDownward(yRange, [&](double y) {
+        walkUpward(xRange, [&](double x) {
             visit(x, y);
-        }
+            return true;
+        });
+        return true;
+    });
+}
+
+// How many values the walk of one axis visits (x upward when `downward` is false, y downward
+// otherwise), counted up to limit + 1 so that a huge walk is not walked to its end; 0 for a walk
+// that would never end.
+inline long long countWalk(const AxisRange& range, bool downward, long long limit) {
+    if (!walkEnds(range)) return 0;
+    long long n = 0;
+    const auto count = [&](double) { return ++n <= limit; };
+    if (downward) {
+        walkDownward(range, count);
+    } else {
+        walkUpward(range, count);
     }
+    return n;
 }

@@ -1,8 +1,10 @@
-// PNG encoding through libpng: 4 bits a pixel, the 16 palette colours, fast compression.
+// PNG encoding through libpng: palette pictures of 4 bits a pixel (the 16 screen colours) or 8
+// bits a pixel (up to 256 colours), with fast compression.
 #include "raster/png.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <stdexcept>
@@ -32,6 +34,9 @@ struct Picture {
     int width;
     int height;
     int pitch;
+    int bitDepth;  // 4: two pixels a byte, low four bits each; 8: one pixel a byte
+    const PaletteColor* colors;
+    int colorCount;
 };
 
 void packRow(const uint8_t* pixel, int width, png_byte* row) {
@@ -55,44 +60,67 @@ bool encodeInto(const Picture& picture, png_byte* row, std::string& out, png_str
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
+                 static_cast<png_uint_32>(picture.height), picture.bitDepth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colors[kPaletteSize];
-    for (int i = 0; i < kPaletteSize; ++i) {
-        colors[i] = {kPalette[i].red, kPalette[i].green, kPalette[i].blue};
+    png_color colors[256];
+    for (int i = 0; i < picture.colorCount; ++i) {
+        colors[i] = {picture.colors[i].red, picture.colors[i].green, picture.colors[i].blue};
     }
-    png_set_PLTE(png, info, colors, kPaletteSize);
+    png_set_PLTE(png, info, colors, picture.colorCount);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
-        packRow(picture.pixels + static_cast<ptrdiff_t>(y) * picture.pitch, picture.width, row);
+        const uint8_t* pixel = picture.pixels + static_cast<ptrdiff_t>(y) * picture.pitch;
+        if (picture.bitDepth == 4) {
+            packRow(pixel, picture.width, row);
+        } else {
+            std::copy(pixel, pixel + picture.width, row);
+        }
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
     return true;
 }
-}  // namespace
 
-std::string encodePng(const uint8_t* pixels, int width, int height, int pitch) {
-    std::vector<png_byte> row(static_cast<size_t>(width) / 2 + 1);
+std::string encode(const Picture& picture) {
+    std::vector<png_byte> row(static_cast<size_t>(picture.width) + 1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     std::string out;
-    const bool done =
-        info != nullptr && encodeInto({pixels, width, height, pitch}, row.data(), out, png, info);
+    const bool done = info != nullptr && encodeInto(picture, row.data(), out, png, info);
     png_destroy_write_struct(&png, &info);
     // libpng fails only when memory runs out; its message has already gone to stderr.
     if (!done) throw std::bad_alloc();
     return out;
 }
 
-bool writePng(const uint8_t* pixels, int width, int height, int pitch, const std::string& path,
-              std::string& error) {
+bool writeEncoded(const Picture& picture, const std::string& path, std::string& error) {
     std::string bytes;
     try {
-        bytes = encodePng(pixels, width, height, pitch);
+        bytes = encode(picture);
     } catch (const std::bad_alloc&) {
         error = path + ": out of memory while encoding the PNG";
         return false;
     }
     return writeFileAtomically(path, bytes, error);
+}
+}  // namespace
+
+std::string encodePng(const uint8_t* pixels, int width, int height, int pitch) {
+    return encode({pixels, width, height, pitch, 4, kPalette, kPaletteSize});
+}
+
+bool writePng(const uint8_t* pixels, int width, int height, int pitch, const std::string& path,
+              std::string& error) {
+    return writeEncoded({pixels, width, height, pitch, 4, kPalette, kPaletteSize}, path, error);
+}
+
+std::string encodePalettePng(const uint8_t* pixels, int width, int height, int pitch,
+                             const PaletteColor* colors, int count) {
+    return encode({pixels, width, height, pitch, 8, colors, count});
+}
+
+bool writePalettePng(const uint8_t* pixels, int width, int height, int pitch,
+                     const PaletteColor* colors, int count, const std::string& path,
+                     std::string& error) {
+    return writeEncoded({pixels, width, height, pitch, 8, colors, count}, path, error);
 }

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libchafa-dev libpng-dev
   xvfb xauth x11-utils xdotool imagemagick tmux
   gnuplot-nox hyperfine python3 coreutils clang-format
+  libcli11-dev libmuparser-dev librsvg2-bin help2man man-db
 )
 
 missing=()

@@ -1,4 +1,4 @@
-// Line log text and the device that writes it.
+// Line log text, kept or streamed.
 #include "tools/line_log.h"
 
 #include <cerrno>
@@ -23,6 +23,13 @@ void LineLog::add(int16_t color, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
     if (stream_ != nullptr && text_.size() >= kChunk) flushChunk();
 }
 
+void LineLog::draw(const Segment* segments, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        add(s.color, s.x1, s.y1, s.x2, s.y2);
+    }
+}
+
 void LineLog::flushChunk() {
     if (writeError_ == 0 && !text_.empty() &&
         std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) {
@@ -38,23 +45,4 @@ bool LineLog::finish(std::string& error) {
     if (writeError_ == 0) return true;
     error = std::strerror(writeError_);
     return false;
-}
-
-void LoggingDevice::open() {
-    if (next_ != nullptr) next_->open();
-}
-
-void LoggingDevice::drawLine(int16_t color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    if (log_ != nullptr) log_->add(color, x1, y1, x2, y2);
-    if (next_ != nullptr) next_->drawLine(color, x1, y1, x2, y2);
-}
-
-int16_t LoggingDevice::maxX() {
-    return next_ != nullptr ? next_->maxX() : 639;
-}
-int16_t LoggingDevice::maxY() {
-    return next_ != nullptr ? next_->maxY() : 479;
-}
-int16_t LoggingDevice::maxColor() {
-    return next_ != nullptr ? next_->maxColor() : 15;
 }

@@ -1,52 +1,20 @@
-// Command-line parsing of surfaces-render: every number is read as the correctly rounded double,
-// and every check runs before anything is drawn or written.
+// Command-line parsing of surfaces-render: CLI11 finds the options and their values, and every
+// value is checked here, each number read as the correctly rounded double, before anything is
+// drawn or written.
 #include "tools/render_options.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
 #include "plot/grid_walk.h"
 #include "scene/surfaces.h"
-
-const char* const kRenderHelp =
-    "usage: surfaces-render [a|b|c] [options]\n"
-    "\n"
-    "Runs one scene's measuring and drawing passes without the menu and writes what was drawn.\n"
-    "\n"
-    "  a, b, c                    the menu's scenes: sine/cosine, normal product, Mandelbrot\n"
-    "  --lines FILE               write the line log: one line per drawn segment, in drawing\n"
-    "                             order, 'colour x1 y1 x2 y2' as decimal integers; '-' is\n"
-    "                             standard output\n"
-    "  --png FILE                 draw the lines into a 640 x 480 picture of the 16 screen\n"
-    "                             colours and write it as a PNG\n"
-    "  --surface NAME             sincos, normal or mandelbrot\n"
-    "  --x=FIRST,LAST,STEP        x range: the surface's first argument, walked upward from\n"
-    "                             FIRST while below LAST\n"
-    "  --y=FIRST,LAST,STEP        y range: the second argument, walked downward from LAST while\n"
-    "                             above FIRST\n"
-    "  --view=ELEVATION,ROLL,AZIMUTH,DISTANCE\n"
-    "                             view angles in degrees and the projection distance\n"
-    "  --help                     this text\n"
-    "\n"
-    "With a scene letter the options replace single values of that scene; without one,\n"
-    "--surface, --x, --y and --view are all required. Options take their value after '=' or as\n"
-    "the next argument. Numbers are decimal and finite, read as the nearest double (0.05 is the\n"
-    "same double as the literal 0.05). Without --lines and --png the line log goes to standard\n"
-    "output. The screen limits are 639, 479 and 15.\n"
-    "\n"
-    "Refused, with exit status 2 and no file written: an unknown scene or option, a malformed\n"
-    "or non-finite number, a range whose walk would never end (the step must be positive and\n"
-    "large enough to change every value of the range), and a grid of more than 100000000\n"
-    "points. Files are written under a temporary name in the same folder and renamed when\n"
-    "complete; a write error names the file and the reason, with exit status 2.\n"
-    "\n"
-    "examples:\n"
-    "  surfaces-render a > a.lines\n"
-    "  surfaces-render c --png c.png --lines c.lines\n"
-    "  surfaces-render b --view=30,0,60,100 --png b-upright.png\n"
-    "  surfaces-render --surface sincos --x=-3,3,0.1 --y=-3,3,0.1 --view=45,210,15,100\n";
+#include "surface/formula.h"
+#include "text/decimal.h"
+#include "text/quote.h"
 
 namespace {
 struct NamedSurface {
@@ -57,27 +25,20 @@ struct NamedSurface {
 constexpr NamedSurface kSurfaces[] = {
     {"sincos", sinCos}, {"normal", normalProduct}, {"mandelbrot", mandelbrotCount}};
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 bool parseNumber(const std::string& option, const std::string& text, double& value,
                  std::string& error) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    // from_chars knows no leading plus; a sign-less number is what follows it.
-    if (begin != end && *begin == '+' && begin + 1 != end && *(begin + 1) != '-') ++begin;
-    const auto [rest, code] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (code == std::errc::result_out_of_range) {
-        error = option + ": " + quoted(text) + " is out of the range of a double";
-        return false;
-    }
-    if (code != std::errc() || rest != end || text.empty()) {
-        error = option + ": " + quoted(text) + " is not a number";
-        return false;
+    switch (readDecimal(text, value)) {
+        case DecimalResult::outOfRange:
+            error = option + ": " + shellQuote(text) + " is out of the range of a double";
+            return false;
+        case DecimalResult::notANumber:
+            error = option + ": " + shellQuote(text) + " is not a number";
+            return false;
+        case DecimalResult::ok:
+            break;
     }
     if (!std::isfinite(value)) {
-        error = option + ": " + quoted(text) + " is not a finite number";
+        error = option + ": " + shellQuote(text) + " is not a finite number";
         return false;
     }
     return true;
@@ -95,7 +56,7 @@ bool parseList(const std::string& option, const std::string& text, const char* s
         start = comma + 1;
     }
     if (fields.size() != count) {
-        error = option + ": expected " + shape + ", got " + quoted(text);
+        error = option + ": expected " + shape + ", got " + shellQuote(text);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -104,12 +65,26 @@ bool parseList(const std::string& option, const std::string& text, const char* s
     return true;
 }
 
-bool parseRange(const std::string& option, const std::string& text, AxisRange& range,
-                std::string& error) {
-    double v[3];
-    if (!parseList(option, text, "FIRST,LAST,STEP", 3, v, error)) return false;
-    range = AxisRange{v[0], v[1], v[2]};
+bool parseInteger(const std::string& option, const std::string& text, int low, int high, int& value,
+                  std::string& error) {
+    const char* end = text.data() + text.size();
+    const auto [rest, code] = std::from_chars(text.data(), end, value);
+    if (code != std::errc() || rest != end || text.empty() || value < low || value > high) {
+        error = option + ": " + shellQuote(text) + " is not a whole number from " +
+                std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
     return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height, std::string& error) {
+    const size_t times = text.find('x');
+    if (times == std::string::npos) {
+        error = "--size: expected WIDTHxHEIGHT, got " + shellQuote(text);
+        return false;
+    }
+    return parseInteger("--size", text.substr(0, times), kMinSide, kMaxSide, width, error) &&
+           parseInteger("--size", text.substr(times + 1), kMinSide, kMaxSide, height, error);
 }
 
 std::string describe(const AxisRange& r) {
@@ -118,129 +93,232 @@ std::string describe(const AxisRange& r) {
     return buffer;
 }
 
-struct Given {
-    bool scene = false, surface = false, x = false, y = false, view = false;
+// One option's values as CLI11 collected them: every occurrence is kept so that a second one is
+// refused here rather than silently winning.
+struct Values {
+    std::vector<std::string> all;
+    bool given() const { return !all.empty(); }
+    const std::string& value() const { return all.front(); }
 };
-}  // namespace
 
-long long countWalk(const AxisRange& range, bool downward, long long limit) {
-    long long n = 0;
-    if (downward) {
-        for (double y = range.last; range.first < y && n <= limit; y = y - range.step) ++n;
-    } else {
-        for (double x = range.first; x < range.last && n <= limit; x = x + range.step) ++n;
+bool checkOnce(const CLI::App& app, const char* name, const Values& values, std::string& error) {
+    if (app.count(name) > 1 || values.all.size() > 1) {
+        error = std::string(name) + ": given twice";
+        return false;
     }
-    return n;
+    return true;
 }
 
-bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
-                        std::string& error) {
-    for (const auto& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
+// CLI11's own words for a missing value name only the option as declared here; a flag given a
+// value it cannot take is named with the value quoted.
+std::string describeParseError(const CLI::ParseError& e) {
+    const std::string what = e.what();
+    const size_t colon = what.find(':');
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
+        what.find("missing") != std::string::npos) {
+        return what.substr(0, colon) + ": needs a value";
+    }
+    const std::string conversion = "Could not convert: ";
+    const size_t equals = what.find(" = ");
+    if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr &&
+        what.rfind(conversion, 0) == 0 && equals != std::string::npos) {
+        return what.substr(conversion.size(), equals - conversion.size()) +
+               ": takes no value, got " + shellQuote(what.substr(equals + 3));
+    }
+    return "arguments: " + shellQuote(what);
+}
+
+// An argument that is not an option's value and not the first scene letter.
+std::string describeStray(const std::string& arg) {
+    if (arg.size() > 1 && arg[0] == '-') {
+        return shellQuote(arg.substr(0, arg.find('='))) + ": unknown option (see --help)";
+    }
+    return shellQuote(arg) + ": unexpected argument (a scene is already chosen)";
+}
+
+bool applySurface(const std::string& text, RenderOptions& options, std::string& error) {
+    for (const auto& s : kSurfaces) {
+        if (text == s.name) {
+            options.scene.surface = s.function;
+            options.source = SurfaceSource::builtin;
             return true;
         }
     }
+    FormulaError formulaError;
+    std::shared_ptr<const RowSurface> formula = FormulaSurface::compile(text, formulaError);
+    if (!formula) {
+        const bool atEnd = formulaError.position > text.size();
+        error = "--surface: " + shellQuote(text) + ": " + formulaError.reason + " at character " +
+                std::to_string(formulaError.position) + (atEnd ? " (the end)" : "");
+        return false;
+    }
+    options.formula = std::move(formula);
+    options.source = SurfaceSource::formula;
+    return true;
+}
 
-    Given given;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            if (given.scene) {
-                error = quoted(arg) + ": unexpected argument (a scene is already chosen)";
-                return false;
-            }
-            if (arg == "a") {
-                options.scene = sineCosineScene;
-            } else if (arg == "b") {
-                options.scene = normalProductScene;
-            } else if (arg == "c") {
-                options.scene = mandelbrotScene;
-            } else {
-                error = quoted(arg) + ": unknown scene or argument (scenes are a, b and c)";
-                return false;
-            }
-            given.scene = true;
-            continue;
-        }
+bool applyOutputPath(const char* name, const Values& values, bool& write, std::string& path,
+                     bool allowStdout, std::string& error) {
+    if (!values.given()) return true;
+    if (values.value().empty()) {
+        error = std::string(name) + ": empty file name";
+        return false;
+    }
+    if (!allowStdout && values.value() == "-") {
+        error = std::string(name) + ": standard output is not offered; give a file name";
+        return false;
+    }
+    write = true;
+    path = values.value();
+    return true;
+}
+// Every option's values as CLI11 collected them.
+struct Given {
+    std::vector<std::string> scenes;
+    Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
+    bool exact = false;
+    bool help = false;
+    bool version = false;
+};
 
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        bool* seen = nullptr;
-        if (name == "--lines") {
-            seen = &options.writeLines;
-        } else if (name == "--png") {
-            seen = &options.writePng;
-        } else if (name == "--surface") {
-            seen = &given.surface;
-        } else if (name == "--x") {
-            seen = &given.x;
-        } else if (name == "--y") {
-            seen = &given.y;
-        } else if (name == "--view") {
-            seen = &given.view;
+// Finds the options and their values, and refuses what is no option of ours, a second scene and
+// an option given twice.
+bool collect(const std::vector<std::string>& args, Given& given, std::string& error) {
+    CLI::App app("surfaces-render");
+    app.set_help_flag();
+    app.allow_extras();
+    const std::pair<const char*, Values*> valued[] = {{"--lines", &given.lines},
+                                                      {"--png", &given.png},
+                                                      {"--svg", &given.svg},
+                                                      {"--surface", &given.surface},
+                                                      {"--data", &given.data},
+                                                      {"--x", &given.x},
+                                                      {"--y", &given.y},
+                                                      {"--view", &given.view},
+                                                      {"--size", &given.size},
+                                                      {"--colors", &given.colors},
+                                                      {"--threads", &given.threads}};
+    for (const auto& [name, values] : valued) {
+        app.add_option(name, values->all)
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
+    app.add_flag("--exact", given.exact);
+    app.add_flag("-h,--help", given.help);
+    app.add_flag("--version", given.version);
+    app.add_option("scene", given.scenes);
+
+    // CLI11 takes the arguments last first. It reads "--name=" as "--name" waiting for a value,
+    // so an empty value after '=' is handed over as an argument of its own.
+    std::vector<std::string> reversed;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        if (arg->size() > 3 && arg->rfind("--", 0) == 0 && arg->back() == '=' &&
+            arg->find('=') == arg->size() - 1) {
+            reversed.emplace_back();
+            reversed.push_back(arg->substr(0, arg->size() - 1));
         } else {
-            error = quoted(name) + ": unknown option (see --help)";
-            return false;
-        }
-        if (*seen) {
-            error = name + ": given twice";
-            return false;
-        }
-        *seen = true;
-
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = name + ": needs a value";
-            return false;
-        }
-
-        if (name == "--lines" || name == "--png") {
-            if (value.empty()) {
-                error = name + ": empty file name";
-                return false;
-            }
-            if (name == "--png" && value == "-") {
-                error = "--png: standard output is not offered; give a file name";
-                return false;
-            }
-            (name == "--lines" ? options.linesPath : options.pngPath) = value;
-        } else if (name == "--surface") {
-            std::optional<SurfaceFunction> found;
-            for (const auto& s : kSurfaces) {
-                if (value == s.name) found = s.function;
-            }
-            if (!found) {
-                error = "--surface: unknown surface " + quoted(value) +
-                        " (sincos, normal or mandelbrot)";
-                return false;
-            }
-            options.scene.surface = *found;
-        } else if (name == "--x") {
-            if (!parseRange(name, value, options.scene.xRange, error)) return false;
-        } else if (name == "--y") {
-            if (!parseRange(name, value, options.scene.yRange, error)) return false;
-        } else {
-            double v[4];
-            if (!parseList(name, value, "ELEVATION,ROLL,AZIMUTH,DISTANCE", 4, v, error)) {
-                return false;
-            }
-            options.scene.elevation = v[0];
-            options.scene.roll = v[1];
-            options.scene.azimuth = v[2];
-            options.scene.distance = v[3];
+            reversed.push_back(*arg);
         }
     }
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        error = describeParseError(e);
+        return false;
+    }
+    if (given.help || given.version) return true;
 
-    if (!given.scene) {
-        const std::pair<bool, const char*> required[] = {{given.surface, "--surface"},
-                                                         {given.x, "--x"},
-                                                         {given.y, "--y"},
-                                                         {given.view, "--view"}};
+    if (!app.remaining().empty()) {
+        error = describeStray(app.remaining().front());
+        return false;
+    }
+    for (size_t i = 0; i < given.scenes.size(); ++i) {
+        const std::string& arg = given.scenes[i];
+        if (i > 0 || (arg.size() > 1 && arg[0] == '-')) {
+            error = describeStray(arg);
+            return false;
+        }
+    }
+    for (const auto& [name, values] : valued) {
+        if (!checkOnce(app, name, *values, error)) return false;
+    }
+    if (app.count("--exact") > 1) {
+        error = "--exact: given twice";
+        return false;
+    }
+    return true;
+}
+
+bool readScene(const Given& given, RenderOptions& options, std::string& error) {
+    if (given.scenes.empty()) return true;
+    const std::string& letter = given.scenes.front();
+    if (letter == "a") {
+        options.scene = sineCosineScene;
+    } else if (letter == "b") {
+        options.scene = normalProductScene;
+    } else if (letter == "c") {
+        options.scene = mandelbrotScene;
+    } else {
+        error = shellQuote(letter) + ": unknown scene or argument (scenes are a, b and c)";
+        return false;
+    }
+    options.viewGiven = true;
+    return true;
+}
+
+bool readOutputs(const Given& given, RenderOptions& options, std::string& error) {
+    if (!applyOutputPath("--lines", given.lines, options.writeLines, options.linesPath, true,
+                         error) ||
+        !applyOutputPath("--png", given.png, options.writePng, options.pngPath, false, error) ||
+        !applyOutputPath("--svg", given.svg, options.writeSvg, options.svgPath, false, error)) {
+        return false;
+    }
+    if (given.size.given() &&
+        !parseSize(given.size.value(), options.width, options.height, error)) {
+        return false;
+    }
+    if (given.colors.given()) {
+        const std::string& colors = given.colors.value();
+        if (colors != "16" && colors != "256") {
+            error = "--colors: " + shellQuote(colors) + " is neither 16 nor 256";
+            return false;
+        }
+        options.colors = colors == "16" ? 16 : 256;
+    }
+    return !given.threads.given() ||
+           parseInteger("--threads", given.threads.value(), 1, 1024, options.threads, error);
+}
+
+// Where the heights come from, and what each source needs besides.
+bool readSource(const Given& given, RenderOptions& options, std::string& error) {
+    const bool sceneGiven = !given.scenes.empty();
+    if (given.data.given()) {
+        if (sceneGiven || given.surface.given()) {
+            error = "--data: cannot be combined with a scene letter or --surface";
+            return false;
+        }
+        if (given.data.value().empty()) {
+            error = "--data: empty file name";
+            return false;
+        }
+        options.source = SurfaceSource::data;
+        options.dataPath = given.data.value();
+    } else if (given.surface.given()) {
+        if (!applySurface(given.surface.value(), options, error)) return false;
+    } else if (!sceneGiven) {
+        error = "--surface: required when no scene letter (or --data) is given";
+        return false;
+    }
+
+    options.exact = given.exact;
+    if (options.exact && options.source != SurfaceSource::builtin) {
+        error = "--exact: only for the built-in surfaces (a scene or sincos, normal, mandelbrot)";
+        return false;
+    }
+    if (!sceneGiven && options.source == SurfaceSource::builtin) {
+        const std::pair<bool, const char*> required[] = {
+            {given.x.given(), "--x"}, {given.y.given(), "--y"}, {given.view.given(), "--view"}};
         for (const auto& [present, name] : required) {
             if (!present) {
                 error = std::string(name) + ": required when no scene letter is given";
@@ -248,7 +326,51 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
             }
         }
     }
+    if (!sceneGiven && options.source == SurfaceSource::formula) {
+        options.scene.xRange = options.scene.yRange = AxisRange{-2.0, 2.0, 0.05};
+    }
+    return true;
+}
 
+// --x and --y (ranges to walk, or a matrix's first and last coordinates) and --view.
+bool readGrid(const Given& given, RenderOptions& options, std::string& error) {
+    const Values* values[] = {&given.x, &given.y};
+    const char* names[] = {"--x", "--y"};
+    for (int i = 0; i < 2; ++i) {
+        if (!values[i]->given()) continue;
+        if (options.source == SurfaceSource::data) {
+            double v[2];
+            if (!parseList(names[i], values[i]->value(), "FIRST,LAST (with --data)", 2, v, error)) {
+                return false;
+            }
+            (i == 0 ? options.dataX : options.dataY) = MatrixAxis{true, v[0], v[1]};
+        } else {
+            double v[3];
+            if (!parseList(names[i], values[i]->value(), "FIRST,LAST,STEP", 3, v, error)) {
+                return false;
+            }
+            (i == 0 ? options.scene.xRange : options.scene.yRange) = AxisRange{v[0], v[1], v[2]};
+        }
+    }
+    if (given.view.given()) {
+        double v[4];
+        if (!parseList("--view", given.view.value(), "ELEVATION,ROLL,AZIMUTH,DISTANCE", 4, v,
+                       error)) {
+            return false;
+        }
+        options.scene.elevation = v[0];
+        options.scene.roll = v[1];
+        options.scene.azimuth = v[2];
+        options.scene.distance = v[3];
+        options.viewGiven = true;
+    }
+    return true;
+}
+
+// A sampled grid's walk must end, and the grid stay within the limit; counted with the walk the
+// passes take, so the count is theirs.
+bool checkWalk(const RenderOptions& options, std::string& error) {
+    if (options.source == SurfaceSource::data) return true;
     const std::pair<const AxisRange*, const char*> ranges[] = {{&options.scene.xRange, "--x"},
                                                                {&options.scene.yRange, "--y"}};
     for (const auto& [range, name] : ranges) {
@@ -267,8 +389,25 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                 std::to_string(rows) + (rows > kMaxGridPoints ? "+" : "") + ")";
         return false;
     }
+    return true;
+}
+}  // namespace
 
-    if (!options.writeLines && !options.writePng) {
+bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
+                        std::string& error) {
+    Given given;
+    if (!collect(args, given, error)) return false;
+    if (given.help || given.version) {
+        options.help = given.help;
+        options.version = !given.help;
+        return true;
+    }
+    if (!readScene(given, options, error) || !readOutputs(given, options, error) ||
+        !readSource(given, options, error) || !readGrid(given, options, error) ||
+        !checkWalk(options, error)) {
+        return false;
+    }
+    if (!options.writeLines && !options.writePng && !options.writeSvg) {
         options.writeLines = true;
         options.linesPath = "-";
     }

@@ -1,19 +1,39 @@
-// surfaces-render: one scene's two passes without the menu, written as a line log or a PNG.
+// surfaces-render: a surface drawn without the menu, by the engine or by the menu's exact passes,
+// written as a line log, a PNG and an SVG drawing from the same segments.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "device/canvas_device.h"
+#include "plot/canvas_sink.h"
+#include "plot/engine.h"
+#include "plot/grid_walk.h"
 #include "raster/canvas.h"
+#include "raster/colormap.h"
 #include "raster/output_files.h"
+#include "raster/palette.h"
 #include "raster/png.h"
+#include "raster/svg.h"
 #include "scene/scenes.h"
+#include "surface/function_surface.h"
+#include "surface/height_file.h"
+#include "text/quote.h"
+#include "tools/default_view.h"
 #include "tools/line_log.h"
+#include "tools/progress.h"
 #include "tools/render_options.h"
+#include "tools/sinks.h"
+
+#ifndef SURFACES_VERSION
+#define SURFACES_VERSION "unknown"
+#endif
 
 namespace {
 constexpr int kBadUse = 2;
@@ -32,39 +52,141 @@ std::FILE* openOutput(OutputFiles& outputs, bool wanted, const std::string& path
     return outputs.open(path, error);
 }
 
-int render(const RenderOptions& options) {
-    // Every output is checked before the plot, and none is put in place unless all are written.
-    OutputFiles outputs;
-    std::string error;
-    std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
-    std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
-    if (!error.empty()) return fail(error);
-
-    // The menu's screen: 640 x 480 in 16 colours.
-    Canvas canvas(640, 480);
-    CanvasDevice canvasDevice(canvas);
-    GraphicsDevice* screen = pngOut != nullptr ? &canvasDevice : nullptr;
-    const int16_t maxX = canvasDevice.maxX(), maxY = canvasDevice.maxY();
-    const int16_t maxColor = canvasDevice.maxColor();
-
-    // The log goes out in chunks as it grows, however large the grid.
-    LineLog log(linesOut);
-    LoggingDevice device(linesOut != nullptr ? &log : nullptr, screen);
-    plotScene(options.scene, maxX, maxY, maxColor, device);
-
-    if (pngOut != nullptr) {
-        std::string png;
-        try {
-            png = encodePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width);
-        } catch (const std::bad_alloc&) {
-            return fail("not enough memory to encode the PNG");
-        }
-        std::fwrite(png.data(), 1, png.size(), pngOut);
+// The picture's bytes into its output; false when memory runs out while encoding.
+bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, int colorCount) {
+    std::string png;
+    try {
+        png = colorCount == kPaletteSize
+                  ? encodePng(c.pixels.data(), c.width, c.height, c.width)
+                  : encodePalettePng(c.pixels.data(), c.width, c.height, c.width, colors,
+                                     colorCount);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     // A failed write is reported by the commit, naming the output.
-    std::string ignored;
+    std::fwrite(png.data(), 1, png.size(), out);
+    return true;
+}
+
+// Reads the --data file into the matrix and places its columns and rows.
+bool loadMatrix(const RenderOptions& options, HeightMatrix& matrix, std::string& error) {
+    const bool fromStdin = options.dataPath == "-";
+    const std::string name = fromStdin ? "standard input" : shellQuote(options.dataPath);
+    std::FILE* stream = fromStdin ? stdin : std::fopen(options.dataPath.c_str(), "rb");
+    if (stream == nullptr) {
+        error = "--data: " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool read = readHeights(stream, name, matrix, error);
+    if (!fromStdin) std::fclose(stream);
+    if (!read) {
+        error = "--data: " + error;
+        return false;
+    }
+    matrix.xFirst = options.dataX.given ? options.dataX.first : 0.0;
+    matrix.xLast = options.dataX.given ? options.dataX.last : matrix.columns - 1.0;
+    matrix.yFirst = options.dataY.given ? options.dataY.first : 0.0;
+    matrix.yLast = options.dataY.given ? options.dataY.last : matrix.rows - 1.0;
+    return true;
+}
+
+int render(RenderOptions options) {
+    HeightMatrix matrix;
+    std::string error;
+    if (options.source == SurfaceSource::data && !loadMatrix(options, matrix, error)) {
+        return fail(error);
+    }
+    // Every output is checked before the plot, and none is put in place unless all are written;
+    // the log goes out in chunks as it grows, however large the grid.
+    OutputFiles outputs;
+    std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
+    std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
+    std::FILE* svgOut = openOutput(outputs, options.writeSvg, options.svgPath, error);
+    if (!error.empty()) return fail(error);
+
+    Progress progress;
+    const FunctionSurface builtin(options.scene.surface);
+    const RowSurface& heights =
+        options.source == SurfaceSource::formula ? *options.formula : builtin;
+    const CountedSurface counted(heights, progress);
+    const SampledSurface sampled{&counted, options.scene.xRange, options.scene.yRange};
+    if (!options.viewGiven) {
+        progress.phase("choosing the view", 0);
+        setDefaultView(options.source == SurfaceSource::data ? largestMagnitude(matrix)
+                                                             : largestMagnitude(sampled),
+                       options.scene);
+    }
+
+    const bool wide = options.colors == 256;
+    const uint8_t colorMask = wide ? 0xFF : 0x0F;
+    const PlotLimits limits{static_cast<int16_t>(options.width - 1),
+                            static_cast<int16_t>(options.height - 1), colorMask};
+    const EngineOptions engine{options.threads};
+
+    LineLog log(linesOut);
+    const PaletteColor* colors = wide ? kInferno : kPalette;
+    const int colorCount = wide ? kInfernoSize : kPaletteSize;
+    Canvas canvas;
+    if (options.writePng) canvas = Canvas(options.width, options.height);
+    std::unique_ptr<SvgPicture> svg;
+    if (options.writeSvg) {
+        svg = std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount);
+    }
+
+    CountingSink counting(progress);
+    std::vector<SegmentSink*> sinks{&counting};
+    if (options.writeLines) sinks.push_back(&log);
+    std::unique_ptr<SvgSink> svgSink;
+    if (svg) {
+        svgSink = std::make_unique<SvgSink>(*svg);
+        sinks.push_back(svgSink.get());
+    }
+
+    const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
+    const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
+    if (options.exact) {
+        // The menu's passes, one drawLine at a time, into a canvas device as the screen.
+        CanvasDevice canvasDevice(canvas, colorMask);
+        FanOutSink fan(sinks);
+        SinkDevice device(&fan, options.writePng ? &canvasDevice : nullptr, limits);
+        progress.phase("measuring and drawing", 2 * columns * rows);
+        plotScene(options.scene, limits.maxX, limits.maxY, limits.maxColor, device);
+        device.flush();
+    } else {
+        CanvasSink canvasSink(canvas, colorMask, engine);
+        if (options.writePng) sinks.push_back(&canvasSink);
+        FanOutSink fan(sinks);
+        const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
+                                            options.scene.azimuth, options.scene.distance);
+        if (options.source == SurfaceSource::data) {
+            progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
+            plotMatrix(matrix, view, limits, fan, engine);
+        } else {
+            progress.phase("evaluating and drawing",
+                           (columns + 1) * (rows + 1) + 2 * columns * rows);
+            plotSampled(sampled, view, limits, fan, engine);
+        }
+    }
+    progress.phase("writing", 0);
+    if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
+        return fail("not enough memory to encode the PNG");
+    }
+    if (svgOut != nullptr) {
+        const std::string text = svg->finish();
+        std::fwrite(text.data(), 1, text.size(), svgOut);
+    }
+    std::string ignored;  // a failed write is reported by the commit, naming the output
     log.finish(ignored);
-    return outputs.commit(error) ? 0 : fail(error);
+    const bool written = outputs.commit(error);
+    progress.finish();
+    return written ? 0 : fail(error);
+}
+
+int printText(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        return fail(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+    }
+    return 0;
 }
 }  // namespace
 
@@ -73,13 +195,11 @@ int main(int argc, char** argv) {
     RenderOptions options;
     std::string error;
     if (!parseRenderOptions(args, options, error)) return fail(error);
-    if (options.help) {
-        std::fputs(kRenderHelp, stdout);
-        return std::fflush(stdout) == 0 ? 0 : kBadUse;
-    }
+    if (options.help) return printText(kRenderHelp);
+    if (options.version) return printText("surfaces-render " SURFACES_VERSION "\n");
     try {
-        return render(options);
+        return render(std::move(options));
     } catch (const std::bad_alloc&) {
-        return fail("not enough memory for the line log (write it to standard output instead)");
+        return fail("not enough memory for the picture or the drawing");
     }
 }

@@ -10,20 +10,7 @@
 #include "run_tool.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_folder.h"
-
-namespace {
-size_t lineCount(const std::string& text) {
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-void expectOneErrorLine(const ToolRun& run, const std::string& mention) {
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("surfaces-render: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(mention), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.back(), '\n');
-}
-}  // namespace
+#include "tool_checks.h"
 
 TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
     struct Case {
@@ -31,19 +18,19 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         std::string mention;  // the argument named in the message
     };
     const Case cases[] = {
-        {{"d"}, "'d'"},
-        {{"A"}, "'A'"},
-        {{"a", "b"}, "'b'"},
+        {{"d"}, "d: unknown scene"},
+        {{"A"}, "A: unknown scene"},
+        {{"a", "b"}, "b: unexpected argument"},
         {{"a", "--frob"}, "--frob"},
         {{"a", "--x"}, "--x: needs a value"},
         {{"a", "--lines="}, "--lines: empty file name"},
         {{"a", "--x=1,2"}, "--x"},
         {{"a", "--x=1,2,3,4"}, "--x"},
         {{"a", "--x=1,,0.1"}, "--x"},
-        {{"a", "--x=1,2,abc"}, "'abc' is not a number"},
+        {{"a", "--x=1,2,abc"}, "abc is not a number"},
         {{"a", "--x= 1,2,0.1"}, "--x"},
-        {{"a", "--x=1,2,0.1x"}, "'0.1x'"},
-        {{"a", "--x=0x1p-4,2,0.1"}, "'0x1p-4'"},
+        {{"a", "--x=1,2,0.1x"}, "0.1x is not a number"},
+        {{"a", "--x=0x1p-4,2,0.1"}, "0x1p-4 is not a number"},
         {{"a", "--y=-inf,2,0.1"}, "not a finite number"},
         {{"a", "--view=1,2,3,nan"}, "--view"},
         {{"a", "--view=1,2,3,1e999"}, "out of the range"},
@@ -59,6 +46,34 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         {{"a", "--png", "-"}, "--png"},
         {{"--surface", "sincos", "--x=-2,2,0.05", "--y=-2,2,0.05"}, "--view"},
         {{"--x=-2,2,0.05", "--y=-2,2,0.05", "--view=1,2,3,4"}, "--surface"},
+        {{"a", "--view=1,2,3,-1e400"}, "-1e400 is out of the range"},
+        {{"a", "--frob\x1b[31m"}, "unknown option"},
+        {{"a", "---x"}, "---x: unknown option"},
+        {{"---x", "a"}, "---x: unknown option"},
+        {{"a", "--exact=maybe"}, "--exact: takes no value, got maybe"},
+        {{"a\nb"}, "$'\\n'"},
+        {{"a", "--size", "640"}, "--size: expected WIDTHxHEIGHT"},
+        {{"a", "--size", "15x480"}, "--size: 15 is not a whole number from 16 to 16384"},
+        {{"a", "--size", "640x16385"}, "16385"},
+        {{"a", "--size", "640x-480"}, "--size"},
+        {{"a", "--colors", "8"}, "--colors: 8 is neither 16 nor 256"},
+        {{"a", "--threads", "0"}, "--threads"},
+        {{"a", "--threads", "2", "--threads", "3"}, "--threads: given twice"},
+        {{"a", "--svg", "-"}, "--svg"},
+        {{"--surface", "sin(x"}, "missing parenthesis at character 6 (the end)"},
+        {{"--surface", "x+*y"}, "'x+*y': unexpected operator at character 3"},
+        {{"--surface", "foo(x)*y"}, "unknown name or character at character 1"},
+        {{"--surface", "x,y"}, "not a list"},
+        {{"--surface", ""}, "the formula is empty"},
+        {{"--surface", "x\ny"}, "$'\\n'"},
+        {{"--surface", "x*y", "--x=-2,2"}, "--x: expected FIRST,LAST,STEP"},
+        {{"a", "--exact", "--surface", "x*y"}, "--exact: only for the built-in surfaces"},
+        {{"--data", "-", "--surface", "x"}, "--data: cannot be combined"},
+        {{"c", "--data", "-"}, "--data: cannot be combined"},
+        {{"--data", "/no/such/file"}, "--data: /no/such/file: No such file or directory"},
+        {{"--data", "/"}, "--data: /: Is a directory"},
+        {{"--data", "-", "--x=0,1,0.1"}, "--x: expected FIRST,LAST (with --data)"},
+        {{"--data", "-", "--exact"}, "--exact"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -97,16 +112,38 @@ TEST(RenderTool, WriteErrorsNameTheFileAndLeaveNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(inTheWay));
 
     expectOneErrorLine(runTool({"a"}, "/dev/full"), "standard output: No space left on device");
+
+    // A name with a newline or an escape in it is quoted: the message stays one harmless line.
+    const std::string odd = folder.file("no-such-folder/odd\n\x1b[2Jname.svg");
+    const ToolRun run = runTool({"a", "--svg", odd});
+    expectOneErrorLine(run, "$'\\n'");
+    EXPECT_NE(run.err.find("$'\\033'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": No such file or directory"), std::string::npos) << run.err;
 }
 
 TEST(RenderTool, HelpDescribesTheOptions) {
     const ToolRun run = runTool({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.err.empty());
-    for (const char* word : {"usage: surfaces-render", "--lines", "--png", "--surface", "--x=",
-                             "--y=", "--view=", "sincos", "normal", "mandelbrot", "100000000"}) {
+    for (const char* word :
+         {"usage: surfaces-render", "--lines", "--png", "--svg", "--surface", "--data",
+          "--x=", "--y=", "--view=", "--size", "--colors", "--threads", "--exact", "--version",
+          "sincos", "normal", "mandelbrot", "100000000", "elevation 30, roll 200 and azimuth 30"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     }
+    EXPECT_EQ(runTool({"a", "-h"}).out, run.out);
+}
+
+TEST(RenderTool, HelpAndVersionReportAFullStandardOutput) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        expectOneErrorLine(runTool({option}, "/dev/full"),
+                           "standard output: No space left on device");
+    }
+    const ToolRun version = runTool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("surfaces-render ", 0), 0u) << version.out;
+    EXPECT_EQ(lineCount(version.out), 1u);
 }
 
 TEST(RenderTool, WritesTheLineLogToStandardOutputOrAFile) {
@@ -143,6 +180,11 @@ TEST(RenderTool, OptionsReplaceSingleValuesOfAScene) {
     const ToolRun otherSurface = runTool({"c", "--surface", "sincos", "--x=-2,2,0.05"});
     EXPECT_EQ(otherSurface.status, 0) << otherSurface.err;
     EXPECT_EQ(lineCount(otherSurface.out), 2u * 80u * 321u);
+
+    // A number too small for a double is its nearest double, zero.
+    const ToolRun tiny = runTool({"a", "--x=-2,2,0.05", "--view=45,1e-400,15,100"});
+    EXPECT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(tiny.out, runTool({"a", "--view=45,0,15,100"}).out);
 
     // A flat surface cannot be fitted: nothing is drawn, which is no error.
     const ToolRun nothing = runTool({"a", "--x=0,0.01,0.05", "--y=0,0.01,0.05"});

@@ -1,0 +1,113 @@
+// The SVG text, written as it grows: a path element a run of one colour, in whole pixels inside a
+// group shifted by half a pixel onto the pixel centres. Each line is a move and a line to, both
+// relative to the pen after a path's first point (segments are short, so their differences are
+// short numbers), and a line that goes on from the end of the one before adds only its far end.
+#include "raster/svg.h"
+
+#include <charconv>
+
+namespace {
+void appendNumber(std::string& text, int value) {
+    char buffer[16];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    text.append(buffer, end);
+}
+
+void appendHex(std::string& text, uint8_t value) {
+    const char* digits = "0123456789abcdef";
+    text += digits[value >> 4];
+    text += digits[value & 15];
+}
+}  // namespace
+
+SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int count)
+    : colors_(colors), count_(count) {
+    std::string w, h, background;
+    appendNumber(w, width);
+    appendNumber(h, height);
+    appendHex(background, colors[0].red);
+    appendHex(background, colors[0].green);
+    appendHex(background, colors[0].blue);
+    text_ =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+        w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
+        "\">\n<rect width=\"100%\" height=\"100%\" fill=\"#" + background +
+        "\"/>\n<g transform=\"translate(.5 .5)\" fill=\"none\" stroke-width=\"1\" "
+        "stroke-linecap=\"square\" stroke-linejoin=\"bevel\" shape-rendering=\"crispEdges\">\n";
+}
+
+void SvgPicture::closePath() {
+    if (currentColor_ >= 0) text_ += "\"/>\n";
+    currentColor_ = -1;
+    penValid_ = false;
+}
+
+void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    const int index = ((color % count_) + count_) % count_;
+    if (index != currentColor_) {
+        closePath();
+        const PaletteColor& c = colors_[index];
+        text_ += "<path stroke=\"#";
+        appendHex(text_, c.red);
+        appendHex(text_, c.green);
+        appendHex(text_, c.blue);
+        text_ += "\" d=\"";
+        currentColor_ = index;
+    }
+    // A single point: renderers draw no caps on a path of length zero, so it is a stroke of a
+    // hundredth of a pixel, whose caps cover its pixel and no centre beside it.
+    if (x1 == x2 && y1 == y2) {
+        if (penValid_ && x1 == penX_ && y1 == penY_) return;  // the pen's end covers it
+        appendPoint(x1, y1, true);
+        text_ += "h.01";
+        penValid_ = false;
+        return;
+    }
+    // A line that starts or ends where the pen stands continues the path from there: its
+    // pixels are the same either way round.
+    if (penValid_ && x1 == penX_ && y1 == penY_) {
+        appendPoint(x2, y2, false);
+    } else if (penValid_ && x2 == penX_ && y2 == penY_) {
+        appendPoint(x1, y1, false);
+    } else {
+        appendPoint(x1, y1, true);
+        appendPoint(x2, y2, false);
+    }
+}
+
+void SvgPicture::appendPoint(int16_t x, int16_t y, bool move) {
+    // The first point of a path is absolute ("M x y", then "l" for relative lines); every later
+    // one is relative to the pen: "m dx dy" moves, and the pairs after a relative move or an "l"
+    // are relative lines. Whole numbers stay exact in every renderer's arithmetic.
+    int first = x, second = y;
+    if (move && !penValid_) {
+        text_ += 'M';
+        relative_ = false;
+    } else {
+        first = x - penX_;
+        second = y - penY_;
+        if (move) {
+            text_ += 'm';
+            relative_ = true;
+        } else if (!relative_) {
+            text_ += 'l';
+            relative_ = true;
+        } else if (first >= 0) {
+            // A minus sign separates numbers by itself.
+            text_ += ' ';
+        }
+    }
+    appendNumber(text_, first);
+    if (second >= 0) text_ += ' ';
+    appendNumber(text_, second);
+    penX_ = x;
+    penY_ = y;
+    penValid_ = true;
+}
+
+std::string SvgPicture::finish() {
+    closePath();
+    text_ += "</g>\n</svg>\n";
+    return std::move(text_);
+}

@@ -1,0 +1,39 @@
+// SVG drawings of line segments: the same lines as a canvas gets, as a small vector file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "raster/palette.h"
+
+// Builds the text of an SVG picture of width x height pixels on the background of colour 0
+// (black in both palettes). Each line is a one-pixel stroke through the centres of the pixels at
+// its ends, with square caps, so that both end pixels are covered as the raster's line rule
+// covers them, and without anti-aliasing; a single point is a stroke of a hundredth of a pixel,
+// as renderers draw nothing for a line of length zero. Lines are painted in the order added,
+// later ones over earlier ones; a run of lines of one colour shares one path, and a line that
+// goes on from the end of the one before adds only its far end. Coordinates may lie anywhere in
+// the 16-bit range: what is outside the picture is clipped.
+class SvgPicture {
+public:
+    // `colors` (count of them, a power of two) turns colour numbers into RGB; a number is taken
+    // by its low bits, as a canvas takes it.
+    SvgPicture(int width, int height, const PaletteColor* colors, int count);
+
+    void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    // The whole document; the picture is complete after this and takes no more lines.
+    std::string finish();
+
+private:
+    void closePath();
+    void appendPoint(int16_t x, int16_t y, bool move);
+
+    const PaletteColor* colors_;
+    int count_;
+    int currentColor_ = -1;
+    bool penValid_ = false;  // the path's last point, where a following line may go on from
+    bool relative_ = false;  // pairs written now are relative lines
+    int16_t penX_ = 0;
+    int16_t penY_ = 0;
+    std::string text_;
+};

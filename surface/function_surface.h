@@ -1,0 +1,19 @@
+// A built-in surface function seen a row at a time, for the engine.
+#pragma once
+
+#include "geometry/point3.h"
+#include "plot/engine.h"
+
+// Calls the function once a point, exactly as the passes do; the built-in functions keep no
+// state, so any number of threads may share one.
+class FunctionSurface final : public RowSurface {
+public:
+    explicit FunctionSurface(SurfaceFunction function) : function_(function) {}
+
+    void evaluateRow(const double* xs, size_t count, double y, double* heights) const override {
+        for (size_t i = 0; i < count; ++i) heights[i] = function_(xs[i], y);
+    }
+
+private:
+    SurfaceFunction function_;
+};
