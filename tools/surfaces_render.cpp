@@ -56,10 +56,9 @@ std::FILE* openOutput(OutputFiles& outputs, bool wanted, const std::string& path
 bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, int colorCount) {
     std::string png;
     try {
-        png = colorCount == kPaletteSize
-                  ? encodePng(c.pixels.data(), c.width, c.height, c.width)
-                  : encodePalettePng(c.pixels.data(), c.width, c.height, c.width, colors,
-                                     colorCount);
+        png = colorCount == kPaletteSize ? encodePng(c.pixels.data(), c.width, c.height, c.width)
+                                         : encodePalettePng(c.pixels.data(), c.width, c.height,
+                                                            c.width, colors, colorCount);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -92,16 +92,11 @@ TEST(Formula, RefusesWithThePositionAndTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"sin(x", 6, "missing parenthesis"},
-        {"x+*y", 3, "unexpected operator"},
-        {"z * x", 1, "unknown name"},
-        {"x * foo(y)", 5, "unknown name"},
-        {"x y", 3, "unexpected variable"},
-        {"", 1, "empty"},
-        {"x, y", 2, "not a list"},
-        {"x + ", 5, "ends too early"},
-        {"(x))", 4, "parenthesis"},
-        {"hypot(x)", 8, "too few arguments"},
+        {"sin(x", 6, "missing parenthesis"}, {"x+*y", 3, "unexpected operator"},
+        {"z * x", 1, "unknown name"},        {"x * foo(y)", 5, "unknown name"},
+        {"x y", 3, "unexpected variable"},   {"", 1, "empty"},
+        {"x, y", 2, "not a list"},           {"x + ", 5, "ends too early"},
+        {"(x))", 4, "parenthesis"},          {"hypot(x)", 8, "too few arguments"},
         {"\"text\"", 7, "not a number"},
     };
     for (const auto& c : cases) {

@@ -52,8 +52,8 @@ TEST(HeightFile, ReadsRowsSeparatedByBlanksOrCommas) {
 
 TEST(HeightFile, ReadsNumbersAsTheNearestDouble) {
     const HeightMatrix m = parsed("0.1 0.30000000000000004 1e23 2.2250738585072011e-308\n");
-    EXPECT_EQ(m.heights, (std::vector<double>{0.1, 0.30000000000000004, 1e23,
-                                              2.2250738585072011e-308}));
+    EXPECT_EQ(m.heights,
+              (std::vector<double>{0.1, 0.30000000000000004, 1e23, 2.2250738585072011e-308}));
 }
 
 TEST(HeightFile, RefusesNamingTheLine) {

@@ -39,7 +39,7 @@ TEST(Decimal, ReadsTheNearestDouble) {
 }
 
 TEST(Decimal, RefusesWhatIsNoNumberOrTooLarge) {
-    const char* malformed[] = {"",   "+",   "-",    "++1", "+-1", "-+1", "1x",  " 1",
+    const char* malformed[] = {"",   "+",    "-",  "++1", "+-1", "-+1", "1x",  " 1",
                                "1 ", "0x10", "1e", "1,5", "e5",  "--1", "1..2"};
     for (const char* text : malformed) {
         double v = 0.0;

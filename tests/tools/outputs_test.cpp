@@ -181,8 +181,9 @@ TEST(RenderOutputs, SvgOfNothingDrawnIsAnEmptyPicture) {
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_EQ(svg.find("<path"), std::string::npos);
     if (onPath("rsvg-convert")) {
-        EXPECT_EQ(runCommandLine({"rsvg-convert", folder.file("flat.svg"), "-o", folder.file("f.png")})
-                      .status,
-                  0);
+        EXPECT_EQ(
+            runCommandLine({"rsvg-convert", folder.file("flat.svg"), "-o", folder.file("f.png")})
+                .status,
+            0);
     }
 }
