@@ -11,10 +11,6 @@
 #include "plot/thread_pool.h"
 
 namespace {
-// A sampled grid of up to this many vertices is evaluated once and kept (8 bytes a vertex);
-// a larger one is streamed, each pass evaluating every distinct point once.
-constexpr size_t kKeptPoints = size_t{1} << 17;
-
 bool sameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -153,7 +149,7 @@ bool plotSource(MeshSource& source, const ViewTransform& view, PlotLimits limits
 }
 
 // Whether the vertices of the walk, the rows above included, fit the budget for keeping.
-bool fitsToKeep(const SampledSurface& sampled) {
+bool fitsToKeep(const SampledSurface& sampled, size_t budget) {
     size_t measured = 0;
     const size_t columns = walkColumns(sampled.xRange, measured).size();
     if (columns == 0) return true;
@@ -164,7 +160,7 @@ bool fitsToKeep(const SampledSurface& sampled) {
     for (double y = yr.last; yr.first < y; y = y - yr.step) {
         const bool shared = havePrevious && sameBits(previous, y + yr.step);
         points += columns * (shared ? 1 : 2);
-        if (points > kKeptPoints) return false;
+        if (points > budget) return false;
         previous = y;
         havePrevious = true;
     }
@@ -242,7 +238,7 @@ bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits
 bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotLimits limits,
                  SegmentSink& sink, const EngineOptions& options) {
     if (!walkEnds(surface.xRange) || !walkEnds(surface.yRange)) return false;
-    if (fitsToKeep(surface))
+    if (fitsToKeep(surface, options.keptPoints))
         return plotKept(keepSampled(surface, options), view, limits, sink, options);
     WalkSource source(surface);
     return plotSource(source, view, limits, sink, threadCount(options.threads));
