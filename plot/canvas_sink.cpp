@@ -1,6 +1,8 @@
-// CanvasSink: a batch drawn by horizontal bands of the canvas, one task a band. Every band walks
-// the whole batch in order and draws only its own rows of each segment, so every pixel gets the
-// colour of the last segment through it, as drawing the segments one by one would give.
+// CanvasSink: a batch drawn by horizontal bands of the canvas. The batch is first sorted into
+// bands, a piece of it at a time and each piece in order; then every band draws its segments,
+// piece by piece, clipped to its own rows. Each band thus draws every segment that reaches it in
+// the batch's order, so every pixel gets the colour of the last segment through it, as drawing
+// the segments one by one would give.
 #include "plot/canvas_sink.h"
 
 #include <algorithm>
@@ -12,32 +14,68 @@ namespace {
 // Below this many segments a batch is drawn on the calling thread: waking the workers would
 // cost more than it saves.
 constexpr size_t kSmallestBandedBatch = 512;
-// Bands of fewer rows do not pay for walking the batch once more.
+// Bands of fewer rows cost more in segments drawn twice than they gain in balance.
 constexpr int kFewestBandRows = 8;
+// Segments sorted at a time, so that the band lists can hold 32-bit places.
+constexpr size_t kMostSorted = size_t{1} << 24;
 }  // namespace
+
+CanvasSink::CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options)
+    : canvas_(canvas), colorMask_(colorMask), options_(options) {}
+
+CanvasSink::~CanvasSink() = default;
 
 void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
     const int threads = threadCount(options_.threads);
-    const int bands = std::min(threads, std::max(1, view.height / kFewestBandRows));
-    if (bands <= 1 || count < kSmallestBandedBatch) {
+    const int bands = std::min(2 * threads, std::max(1, view.height / kFewestBandRows));
+    if (threads <= 1 || bands <= 1 || count < kSmallestBandedBatch) {
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = segments[i];
             rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, static_cast<uint8_t>(s.color & colorMask_));
         }
         return;
     }
+    for (size_t done = 0; done < count; done += kMostSorted) {
+        drawBanded(segments + done, std::min(kMostSorted, count - done), bands, threads);
+    }
+}
+
+void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, int threads) {
+    const CanvasView view = canvas_.view();
     const int bandRows = (view.height + bands - 1) / bands;
+    const auto pieces = static_cast<size_t>(threads);
+    const size_t pieceSize = (count + pieces - 1) / pieces;
+    const auto bandCount = static_cast<size_t>(bands);
+    bins_.resize(pieces * bandCount);
+
+    parallelFor(pieces, threads, [&](size_t piece) {
+        std::vector<uint32_t>* bins = &bins_[piece * bandCount];
+        for (size_t b = 0; b < bandCount; ++b) bins[b].clear();
+        const size_t end = std::min(count, (piece + 1) * pieceSize);
+        for (size_t i = piece * pieceSize; i < end; ++i) {
+            const Segment& s = segments[i];
+            // A line's pixels lie between its ends on both axes.
+            const int top = std::max(0, static_cast<int>(std::min(s.y1, s.y2)));
+            const int bottom = std::min(view.height - 1, static_cast<int>(std::max(s.y1, s.y2)));
+            if (top > bottom) continue;
+            if (std::max(s.x1, s.x2) < 0 || std::min(s.x1, s.x2) >= view.width) continue;
+            for (int b = top / bandRows; b <= bottom / bandRows; ++b) {
+                bins[b].push_back(static_cast<uint32_t>(i));
+            }
+        }
+    });
+
     const uint8_t mask = colorMask_;
-    parallelFor(static_cast<size_t>(bands), threads, [&](size_t band) {
+    parallelFor(bandCount, threads, [&](size_t band) {
         const int top = static_cast<int>(band) * bandRows;
         const int bottom = std::min(view.height, top + bandRows);
-        for (size_t i = 0; i < count; ++i) {
-            const Segment& s = segments[i];
-            // A segment wholly above or below the band has no pixel in it.
-            if (std::max(s.y1, s.y2) < top || std::min(s.y1, s.y2) >= bottom) continue;
-            rasterizeLineInRows(view, s.x1, s.y1, s.x2, s.y2, static_cast<uint8_t>(s.color & mask),
-                                top, bottom);
+        for (size_t piece = 0; piece < pieces; ++piece) {
+            for (const uint32_t i : bins_[piece * bandCount + band]) {
+                const Segment& s = segments[i];
+                rasterizeLineInRows(view, s.x1, s.y1, s.x2, s.y2,
+                                    static_cast<uint8_t>(s.color & mask), top, bottom);
+            }
         }
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "plot/engine.h"
 #include "raster/canvas.h"
@@ -10,13 +11,20 @@
 // for the 16 screen colours, 0xFF for 256), exactly as drawing them one by one in order would.
 class CanvasSink final : public SegmentSink {
 public:
-    CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options = {})
-        : canvas_(canvas), colorMask_(colorMask), options_(options) {}
+    CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options = {});
+    ~CanvasSink() override;
 
+    // Draws the batch before it returns; a large one by bands of the canvas on the engine's
+    // threads (options.threads), with the same pixels as one segment after another.
     void draw(const Segment* segments, size_t count) override;
 
 private:
+    void drawBanded(const Segment* segments, size_t count, int bands, int threads);
+
     Canvas& canvas_;
     uint8_t colorMask_;
     EngineOptions options_;
+    // For each piece of a batch and each band, the places of the piece's segments that reach
+    // the band, in order; kept between batches to save allocating them again.
+    std::vector<std::vector<uint32_t>> bins_;
 };

@@ -83,9 +83,10 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     source.restart();
     for (size_t n; (n = source.nextRows(rows.data(), blockRows)) > 0;) {
         parallelFor(n * chunks, threads, [&](size_t item) {
-            StretchBox& out = boxes[item];
-            out = StretchBox{};
-            includeStretch(rows[item / chunks], item % chunks, out.box, out.sawNaN);
+            // Widened on the task's own stack: neighbouring results share cache lines.
+            StretchBox local;
+            includeStretch(rows[item / chunks], item % chunks, local.box, local.sawNaN);
+            boxes[item] = local;
         });
         for (size_t item = 0; item < n * chunks; ++item) {
             const StretchBox& part = boxes[item];

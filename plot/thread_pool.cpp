@@ -1,9 +1,10 @@
 // The shared workers: one job at a time, handed out as tickets so that a job asks for exactly as
-// many helpers as it wants, and a job never waits for a worker that did not wake in time.
+// many helpers as it wants and never waits for a worker that did not wake in time.
 #include "plot/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -14,14 +15,21 @@
 namespace {
 // More helpers than this are never made, whatever a caller asks for.
 constexpr int kMostThreads = 256;
+// A plot runs its jobs one right after another, so a worker that has finished one looks for the
+// next this long before it sleeps: waking a sleeping thread costs more than a short job.
+constexpr auto kSpinTime = std::chrono::microseconds(300);
 
 thread_local bool insideTask = false;
 
+// One job at a time. A job is published by its tickets and a new generation; a worker counts
+// itself as working before it takes a ticket, and the caller takes back the tickets left before
+// it waits for the working count to reach 0, so that no worker can join a job that has returned.
+// A worker that joins late finds no ticket, or the next job's ticket, which is as good.
 class Workers {
 public:
     ~Workers() {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(sleepMutex_);
             stop_ = true;
         }
         wake_.notify_all();
@@ -30,46 +38,52 @@ public:
 
     void run(size_t count, int helpers, void (*call)(void*, size_t), void* context) {
         std::lock_guard<std::mutex> oneJob(jobMutex_);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            while (static_cast<int>(threads_.size()) < helpers) {
-                threads_.emplace_back([this] { serve(); });
-            }
-            call_ = call;
-            context_ = context;
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
-            error_ = nullptr;
-            tickets_ = helpers;
-            ++generation_;
+        while (static_cast<int>(threads_.size()) < helpers) {
+            threads_.emplace_back([this] { serve(); });
         }
-        wake_.notify_all();
+        call_ = call;
+        context_ = context;
+        count_ = count;
+        next_.store(0);
+        error_ = nullptr;
+        tickets_.store(helpers);
+        generation_.fetch_add(1);
+        if (sleepers_.load() > 0) {
+            std::lock_guard<std::mutex> lock(sleepMutex_);
+            wake_.notify_all();
+        }
         work();
-        std::exception_ptr error;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            tickets_ = 0;  // helpers still asleep stay out of this job
-            done_.wait(lock, [this] { return working_ == 0; });
-            error = error_;
-        }
-        if (error) std::rethrow_exception(error);
+        tickets_.store(0);
+        while (working_.load() != 0) std::this_thread::yield();
+        if (error_) std::rethrow_exception(error_);
     }
 
 private:
     void serve() {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t seen = generation_.load();
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || (generation_ != seen && tickets_ > 0); });
-            if (stop_) return;
-            seen = generation_;
-            --tickets_;
-            ++working_;
-            lock.unlock();
-            work();
-            lock.lock();
-            if (--working_ == 0) done_.notify_all();
+            if (!awaitJob(seen)) return;
+            seen = generation_.load();
+            working_.fetch_add(1);
+            if (tickets_.fetch_sub(1) > 0) work();
+            working_.fetch_sub(1);
         }
+    }
+
+    // Waits for a generation after `seen`: spinning a while, then asleep. False when stopping.
+    bool awaitJob(uint64_t seen) {
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        for (int round = 0; generation_.load() == seen; ++round) {
+            if (round % 64 == 63 && std::chrono::steady_clock::now() > until) {
+                std::unique_lock<std::mutex> lock(sleepMutex_);
+                sleepers_.fetch_add(1);
+                wake_.wait(lock, [&] { return stop_ || generation_.load() != seen; });
+                sleepers_.fetch_sub(1);
+                return !stop_;
+            }
+            std::this_thread::yield();
+        }
+        return true;
     }
 
     void work() {
@@ -78,7 +92,7 @@ private:
             try {
                 call_(context_, i);
             } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<std::mutex> lock(errorMutex_);
                 if (!error_) error_ = std::current_exception();
             }
         }
@@ -86,19 +100,20 @@ private:
     }
 
     std::mutex jobMutex_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
     std::vector<std::thread> threads_;
-    bool stop_ = false;
-    uint64_t generation_ = 0;
-    int tickets_ = 0;
-    int working_ = 0;
-    // The job: written under mutex_ before the tickets are handed out, read until working_ is 0.
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int> tickets_{0};
+    std::atomic<int> working_{0};
+    std::mutex sleepMutex_;
+    std::condition_variable wake_;
+    std::atomic<int> sleepers_{0};
+    bool stop_ = false;  // under sleepMutex_
+    // The job: written before its tickets are handed out, read by those who took one.
     void (*call_)(void*, size_t) = nullptr;
     void* context_ = nullptr;
     size_t count_ = 0;
     std::atomic<size_t> next_{0};
+    std::mutex errorMutex_;
     std::exception_ptr error_;
 };
 
