@@ -18,6 +18,14 @@ constexpr size_t kSmallestBandedBatch = 512;
 constexpr int kFewestBandRows = 8;
 // Segments sorted at a time, so that the band lists can hold 32-bit places.
 constexpr size_t kMostSorted = size_t{1} << 24;
+
+// Whether both ends lie in the columns 0 to width - 1 and the rows top to bottom - 1, at most one
+// pixel apart on each axis: most segments of a fine grid on a small canvas.
+inline bool isTinyInside(const Segment& s, int width, int top, int bottom) {
+    return s.x1 >= 0 && s.x1 < width && s.x2 >= 0 && s.x2 < width && s.y1 >= top && s.y1 < bottom &&
+           s.y2 >= top && s.y2 < bottom && s.x2 - s.x1 <= 1 && s.x1 - s.x2 <= 1 &&
+           s.y2 - s.y1 <= 1 && s.y1 - s.y2 <= 1;
+}
 }  // namespace
 
 CanvasSink::CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options)
@@ -28,7 +36,7 @@ CanvasSink::~CanvasSink() = default;
 void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
     const int threads = threadCount(options_.threads);
-    const int bands = std::min(2 * threads, std::max(1, view.height / kFewestBandRows));
+    const int bands = std::min(4 * threads, std::max(1, view.height / kFewestBandRows));
     if (threads <= 1 || bands <= 1 || count < kSmallestBandedBatch) {
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = segments[i];
@@ -44,10 +52,16 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
 void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, int threads) {
     const CanvasView view = canvas_.view();
     const int bandRows = (view.height + bands - 1) / bands;
-    const auto pieces = static_cast<size_t>(threads);
+    const auto pieces = static_cast<size_t>(4 * threads);
     const size_t pieceSize = (count + pieces - 1) / pieces;
     const auto bandCount = static_cast<size_t>(bands);
     bins_.resize(pieces * bandCount);
+    // Each row's band, looked up: a division for each end of each segment would cost more than
+    // the sorting itself.
+    bandOfRow_.resize(static_cast<size_t>(view.height));
+    for (int y = 0; y < view.height; ++y) {
+        bandOfRow_[static_cast<size_t>(y)] = static_cast<uint16_t>(y / bandRows);
+    }
 
     parallelFor(pieces, threads, [&](size_t piece) {
         std::vector<uint32_t>* bins = &bins_[piece * bandCount];
@@ -60,7 +74,8 @@ void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, in
             const int bottom = std::min(view.height - 1, static_cast<int>(std::max(s.y1, s.y2)));
             if (top > bottom) continue;
             if (std::max(s.x1, s.x2) < 0 || std::min(s.x1, s.x2) >= view.width) continue;
-            for (int b = top / bandRows; b <= bottom / bandRows; ++b) {
+            const int last = bandOfRow_[static_cast<size_t>(bottom)];
+            for (int b = bandOfRow_[static_cast<size_t>(top)]; b <= last; ++b) {
                 bins[b].push_back(static_cast<uint32_t>(i));
             }
         }
@@ -73,8 +88,14 @@ void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, in
         for (size_t piece = 0; piece < pieces; ++piece) {
             for (const uint32_t i : bins_[piece * bandCount + band]) {
                 const Segment& s = segments[i];
-                rasterizeLineInRows(view, s.x1, s.y1, s.x2, s.y2,
-                                    static_cast<uint8_t>(s.color & mask), top, bottom);
+                const auto color = static_cast<uint8_t>(s.color & mask);
+                if (isTinyInside(s, view.width, top, bottom)) {
+                    // A line at most one pixel long in each direction is its two ends.
+                    view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
+                    view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
+                } else {
+                    rasterizeLineInRows(view, s.x1, s.y1, s.x2, s.y2, color, top, bottom);
+                }
             }
         }
     });

@@ -27,4 +27,5 @@ private:
     // For each piece of a batch and each band, the places of the piece's segments that reach
     // the band, in order; kept between batches to save allocating them again.
     std::vector<std::vector<uint32_t>> bins_;
+    std::vector<uint16_t> bandOfRow_;
 };
