@@ -1,8 +1,8 @@
 // CanvasSink: a batch drawn by horizontal bands of the canvas. The batch is first sorted into
-// bands, a piece of it at a time and each piece in order; then every band draws its segments,
-// piece by piece, clipped to its own rows. Each band thus draws every segment that reaches it in
-// the batch's order, so every pixel gets the colour of the last segment through it, as drawing
-// the segments one by one would give.
+// bands, a piece of it at a time and each piece keeping its order; then every band draws its
+// segments, piece by piece, clipped to its own rows. Each band thus draws every segment that
+// reaches it in the batch's order, so every pixel gets the colour of the last segment through it,
+// as drawing the segments one by one would give.
 #include "plot/canvas_sink.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ CanvasSink::~CanvasSink() = default;
 void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
     const int threads = threadCount(options_.threads);
-    const int bands = std::min(4 * threads, std::max(1, view.height / kFewestBandRows));
+    const int bands = std::min(2 * threads, std::max(1, view.height / kFewestBandRows));
     if (threads <= 1 || bands <= 1 || count < kSmallestBandedBatch) {
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = segments[i];
@@ -52,31 +52,48 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
 void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, int threads) {
     const CanvasView view = canvas_.view();
     const int bandRows = (view.height + bands - 1) / bands;
-    const auto pieces = static_cast<size_t>(4 * threads);
+    const auto pieces = static_cast<size_t>(2 * threads);
     const size_t pieceSize = (count + pieces - 1) / pieces;
     const auto bandCount = static_cast<size_t>(bands);
-    bins_.resize(pieces * bandCount);
+    pieces_.resize(pieces);
     // Each row's band, looked up: a division for each end of each segment would cost more than
     // the sorting itself.
     bandOfRow_.resize(static_cast<size_t>(view.height));
     for (int y = 0; y < view.height; ++y) {
         bandOfRow_[static_cast<size_t>(y)] = static_cast<uint16_t>(y / bandRows);
     }
+    // The bands a segment reaches, first and last; none (first > last) when it misses the
+    // canvas. A line's pixels lie between its ends on both axes.
+    auto bandsOf = [&](const Segment& s, int& first, int& last) {
+        const int top = std::max(0, static_cast<int>(std::min(s.y1, s.y2)));
+        const int bottom = std::min(view.height - 1, static_cast<int>(std::max(s.y1, s.y2)));
+        if (top > bottom || std::max(s.x1, s.x2) < 0 || std::min(s.x1, s.x2) >= view.width) {
+            first = 1;
+            last = 0;
+            return;
+        }
+        first = bandOfRow_[static_cast<size_t>(top)];
+        last = bandOfRow_[static_cast<size_t>(bottom)];
+    };
 
+    // A counting sort of each piece: the number of segments in each band, then their places.
     parallelFor(pieces, threads, [&](size_t piece) {
-        std::vector<uint32_t>* bins = &bins_[piece * bandCount];
-        for (size_t b = 0; b < bandCount; ++b) bins[b].clear();
-        const size_t end = std::min(count, (piece + 1) * pieceSize);
-        for (size_t i = piece * pieceSize; i < end; ++i) {
-            const Segment& s = segments[i];
-            // A line's pixels lie between its ends on both axes.
-            const int top = std::max(0, static_cast<int>(std::min(s.y1, s.y2)));
-            const int bottom = std::min(view.height - 1, static_cast<int>(std::max(s.y1, s.y2)));
-            if (top > bottom) continue;
-            if (std::max(s.x1, s.x2) < 0 || std::min(s.x1, s.x2) >= view.width) continue;
-            const int last = bandOfRow_[static_cast<size_t>(bottom)];
-            for (int b = bandOfRow_[static_cast<size_t>(top)]; b <= last; ++b) {
-                bins[b].push_back(static_cast<uint32_t>(i));
+        PieceBands& out = pieces_[piece];
+        out.starts.assign(bandCount + 1, 0);
+        const size_t begin = std::min(count, piece * pieceSize);
+        const size_t end = std::min(count, begin + pieceSize);
+        int first = 0, last = 0;
+        for (size_t i = begin; i < end; ++i) {
+            bandsOf(segments[i], first, last);
+            for (int b = first; b <= last; ++b) ++out.starts[static_cast<size_t>(b) + 1];
+        }
+        for (size_t b = 0; b < bandCount; ++b) out.starts[b + 1] += out.starts[b];
+        out.places.resize(out.starts[bandCount]);
+        out.filled.assign(out.starts.begin(), out.starts.end() - 1);
+        for (size_t i = begin; i < end; ++i) {
+            bandsOf(segments[i], first, last);
+            for (int b = first; b <= last; ++b) {
+                out.places[out.filled[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
             }
         }
     });
@@ -85,9 +102,9 @@ void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, in
     parallelFor(bandCount, threads, [&](size_t band) {
         const int top = static_cast<int>(band) * bandRows;
         const int bottom = std::min(view.height, top + bandRows);
-        for (size_t piece = 0; piece < pieces; ++piece) {
-            for (const uint32_t i : bins_[piece * bandCount + band]) {
-                const Segment& s = segments[i];
+        for (const PieceBands& piece : pieces_) {
+            for (size_t k = piece.starts[band]; k < piece.starts[band + 1]; ++k) {
+                const Segment& s = segments[piece.places[k]];
                 const auto color = static_cast<uint8_t>(s.color & mask);
                 if (isTinyInside(s, view.width, top, bottom)) {
                     // A line at most one pixel long in each direction is its two ends.

@@ -55,5 +55,5 @@ void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& v
 
 // Columns of a row handed to one task, and rows of one block in points: a block's buffers stay
 // near a megabyte whatever the grid.
-constexpr size_t kChunkColumns = 512;
+constexpr size_t kChunkColumns = 128;
 constexpr size_t kBlockPoints = 32768;
