@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -144,6 +145,45 @@ TEST(Engine, StreamsLargeGridsInBlocksAsThePassesDo) {
     const FunctionRows rows(sinCos);
     ASSERT_GT(rowsWithTheirOwnAbove({&rows, xRange, yRange}), 2u);
     expectAsThePasses(sinCos, xRange, yRange, makeView(35.0, 200.0, 25.0, 60.0), kScreen);
+}
+
+// Counts the points it is asked for; the heights are those of scene c.
+class CountingRows final : public RowSurface {
+public:
+    mutable std::atomic<size_t> points{0};
+    void evaluateRow(const double* xs, size_t count, double y, double* heights) const override {
+        points.fetch_add(count);
+        for (size_t i = 0; i < count; ++i) heights[i] = mandelbrotCount(xs[i], y);
+    }
+};
+
+// Kept, every vertex is evaluated once; streamed, the measuring pass evaluates each measured
+// point once and the drawing pass each point it draws once: about 2 calls a grid point, where
+// the passes make 4.
+TEST(Engine, EvaluatesEveryDistinctPointOncePerPass) {
+    const AxisRange& xRange = mandelbrotScene.xRange;
+    const AxisRange& yRange = mandelbrotScene.yRange;
+    const CountingRows probe;
+    const KeptMesh mesh = keepSampled({&probe, xRange, yRange}, optionsFor(1, false));
+    const size_t columns = mesh.xs.size();  // 321 measured, and one past the last
+    const size_t rows = mesh.drawnRows.size();
+    const size_t ownAbove = mesh.vertexRows.size() - rows;
+    ASSERT_EQ(columns, 322u);
+    ASSERT_EQ(rows, 321u);
+    EXPECT_EQ(probe.points.load(), columns * mesh.vertexRows.size());
+    for (int threads : {1, 7}) {
+        RecordingSink kept, streamed;
+        const CountingRows keptRows, streamedRows;
+        plotSampled({&keptRows, xRange, yRange}, viewOf(mandelbrotScene), kScreen, kept,
+                    optionsFor(threads, false));
+        plotSampled({&streamedRows, xRange, yRange}, viewOf(mandelbrotScene), kScreen, streamed,
+                    optionsFor(threads, true));
+        EXPECT_EQ(keptRows.points.load(), columns * mesh.vertexRows.size());
+        // The rows above that are no row's own need no point at the first column.
+        EXPECT_EQ(streamedRows.points.load(),
+                  (columns - 1) * rows + columns * rows + (columns - 1) * ownAbove);
+        expectSameLines(kept.lines, streamed.lines);
+    }
 }
 
 TEST(Engine, DrawsTinyAndEmptyGridsAsThePassesDo) {
