@@ -41,6 +41,18 @@ void mergeBox(BoundingBox& total, const BoundingBox& part) {
     if (total.zMin >= part.zMin) total.zMin = part.zMin;
 }
 
+// The next block of at most `most` rows, in `rows`, which grows only as far as rows come.
+size_t nextRows(MeshSource& source, std::vector<BlockRow>& rows, size_t most) {
+    size_t n = 0;
+    for (;;) {
+        const size_t want = std::min(most - n, std::max<size_t>(64, n));
+        if (rows.size() < n + want) rows.resize(n + want);
+        const size_t got = source.nextRows(rows.data() + n, want);
+        n += got;
+        if (got < want || n == most) return n;
+    }
+}
+
 // A vertex mapped to the screen; holes are never drawn.
 struct ScreenPoint {
     int16_t x, y, color;
@@ -60,9 +72,9 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     const size_t measured = source.measuredColumns();
     if (measured == 0) return total;
     const size_t chunks = chunksOf(measured);
-    const size_t blockRows = std::max<size_t>(1, kBlockPoints / measured);
-    std::vector<BlockRow> rows(blockRows);
-    std::vector<StretchBox> boxes(blockRows * chunks);
+    const size_t blockRows = std::max<size_t>(1, kMeasureBlockPoints / measured);
+    std::vector<BlockRow> rows;
+    std::vector<StretchBox> boxes;
 
     // Includes the points of one stretch into `box`, one by one.
     auto includeStretch = [&](const BlockRow& row, size_t chunk, BoundingBox& box, bool& sawNaN) {
@@ -81,7 +93,9 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     };
 
     source.restart();
-    for (size_t n; (n = source.nextRows(rows.data(), blockRows)) > 0;) {
+    // Grown as rows come, so that a small mesh does not pay for a large block.
+    for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
+        boxes.resize(n * chunks);
         parallelFor(n * chunks, threads, [&](size_t item) {
             // Widened on the task's own stack: neighbouring results share cache lines.
             StretchBox local;
@@ -116,14 +130,14 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     const size_t blockRows = std::max<size_t>(1, kBlockPoints / columns);
     const BoundingBox box = fitted;
 
-    std::vector<BlockRow> rows(blockRows);
-    std::vector<ScreenPoint> own(blockRows * columns);
+    std::vector<BlockRow> rows;
+    std::vector<ScreenPoint> own;
     std::vector<ScreenPoint> separate;  // rows above that are no drawn row's own row
     std::vector<ScreenPoint> carried(columns);
     bool haveCarried = false;
-    std::vector<Segment> segments(blockRows * perRow);
-    std::vector<size_t> written(blockRows * cellChunks);
-    std::vector<const ScreenPoint*> above(blockRows);
+    std::vector<Segment> segments;
+    std::vector<size_t> written;
+    std::vector<const ScreenPoint*> above;
 
     // The rows to map in this block: each own row, then the separate rows above.
     struct MapRow {
@@ -134,7 +148,11 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     std::vector<MapRow> toMap;
 
     source.restart();
-    for (size_t n; (n = source.nextRows(rows.data(), blockRows)) > 0;) {
+    for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
+        own.resize(n * columns);
+        segments.resize(n * perRow);
+        written.resize(n * cellChunks);
+        above.resize(n);
         size_t separateRows = 0;
         for (size_t r = 0; r < n; ++r) {
             if (rows[r].hasAbove && !rows[r].aboveIsPrevious) ++separateRows;

@@ -53,7 +53,9 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
 void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& view,
               SegmentSink& sink, int threads);
 
-// Columns of a row handed to one task, and rows of one block in points: a block's buffers stay
-// near a megabyte whatever the grid.
+// Columns of a row handed to one task, and rows of one block in points: a drawing block's
+// buffers stay near a megabyte whatever the grid. Measuring keeps only a box a task, so its
+// blocks are larger, which saves waiting for the slowest task of each.
 constexpr size_t kChunkColumns = 128;
 constexpr size_t kBlockPoints = 32768;
+constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;
