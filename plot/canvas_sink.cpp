@@ -31,8 +31,6 @@ inline bool isTinyInside(const Segment& s, int width, int top, int bottom) {
 CanvasSink::CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options)
     : canvas_(canvas), colorMask_(colorMask), options_(options) {}
 
-CanvasSink::~CanvasSink() = default;
-
 void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
     const int threads = threadCount(options_.threads);

@@ -12,7 +12,6 @@
 class CanvasSink final : public SegmentSink {
 public:
     CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options = {});
-    ~CanvasSink() override;
 
     // Draws the batch before it returns; a large one by bands of the canvas on the engine's
     // threads (options.threads), with the same pixels as one segment after another.

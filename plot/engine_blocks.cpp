@@ -168,7 +168,7 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
             } else if (!row.aboveIsPrevious) {
                 // Without a leading column no segment reaches the first point above.
                 ScreenPoint* out = &separate[slot++ * columns];
-                toMap.push_back({row.above, out, lead == 1 ? 0 : std::min<size_t>(1, cells)});
+                toMap.push_back({row.above, out, leading ? size_t{0} : size_t{1}});
                 above[r] = out;
             } else if (r > 0) {
                 above[r] = &own[(r - 1) * columns];
