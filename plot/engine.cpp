@@ -56,6 +56,7 @@ public:
     const double* heights(const RowHandle& row, size_t begin, size_t, double*) const override {
         return mesh_.vertexRows[row.index].heights.data() + begin;
     }
+    size_t blockPoints() const override { return kKeptBlockPoints; }
 
 private:
     const KeptMesh& mesh_;

@@ -66,6 +66,10 @@ inline void addSegment(Segment*& out, const ScreenPoint& a, const ScreenPoint& b
 }
 }  // namespace
 
+size_t MeshSource::blockPoints() const {
+    return kBlockPoints;
+}
+
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
     const std::vector<double>& xs = source.xs();
@@ -127,7 +131,7 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     const size_t perRow = lead + 2 * cells;
     const size_t columnChunks = chunksOf(columns);
     const size_t cellChunks = std::max<size_t>(1, chunksOf(cells));
-    const size_t blockRows = std::max<size_t>(1, kBlockPoints / columns);
+    const size_t blockRows = std::max<size_t>(1, source.blockPoints() / columns);
     const BoundingBox box = fitted;
 
     std::vector<BlockRow> rows;

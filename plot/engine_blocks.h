@@ -43,6 +43,10 @@ public:
     // into `scratch` (room for end - begin values). Called from several threads at once.
     virtual const double* heights(const RowHandle& row, size_t begin, size_t end,
                                   double* scratch) const = 0;
+
+    // Points in one block of the drawing pass. A source that keeps its heights already holds
+    // memory in proportion to the mesh and takes larger blocks: fewer waits for a redraw.
+    virtual size_t blockPoints() const;
 };
 
 // The box over every measured point that is not a hole, in the walk's order, as includePoint
@@ -59,3 +63,4 @@ void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& v
 constexpr size_t kChunkColumns = 128;
 constexpr size_t kBlockPoints = 32768;
 constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;
+constexpr size_t kKeptBlockPoints = 4 * kBlockPoints;

@@ -57,10 +57,11 @@ Plotted exactPlot(SurfaceFunction f, AxisRange xRange, AxisRange yRange, const V
     return out;
 }
 
+// Kept, whatever the size of the grid, or streamed even when small.
 EngineOptions optionsFor(int threads, bool streamed) {
     EngineOptions options;
     options.threads = threads;
-    if (streamed) options.keptPoints = 0;
+    options.keptPoints = streamed ? 0 : std::numeric_limits<size_t>::max();
     return options;
 }
 
