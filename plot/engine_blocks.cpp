@@ -64,6 +64,46 @@ inline void addSegment(Segment*& out, const ScreenPoint& a, const ScreenPoint& b
     if (a.hole || b.hole) return;
     *out++ = {std::min(a.color, b.color), a.x, a.y, b.x, b.y};
 }
+
+// The rows to map in a block of the drawing pass: each own row, then the separate rows above.
+struct MapRow {
+    RowHandle row;
+    ScreenPoint* out;
+    size_t firstColumn;
+};
+
+// A block's working room. A redraw runs many times a second, and fresh buffers of this size
+// would come from the system each time, zero pages and all, so each thread keeps one set for
+// its next plot; a plot started from inside a sink's draw gets a set of its own.
+struct BlockBuffers {
+    std::vector<BlockRow> rows;
+    std::vector<StretchBox> boxes;
+    std::vector<ScreenPoint> own;
+    std::vector<ScreenPoint> separate;  // rows above that are no drawn row's own row
+    std::vector<ScreenPoint> carried;
+    std::vector<Segment> segments;
+    std::vector<size_t> written;
+    std::vector<const ScreenPoint*> above;
+    std::vector<MapRow> toMap;
+    bool busy = false;
+};
+
+class BorrowedBuffers {
+public:
+    BorrowedBuffers() : buffers_(kept().busy ? own_ : kept()) { buffers_.busy = true; }
+    ~BorrowedBuffers() { buffers_.busy = false; }
+    BorrowedBuffers(const BorrowedBuffers&) = delete;
+    BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
+    BlockBuffers& operator*() { return buffers_; }
+
+private:
+    static BlockBuffers& kept() {
+        thread_local BlockBuffers buffers;
+        return buffers;
+    }
+    BlockBuffers own_;
+    BlockBuffers& buffers_;
+};
 }  // namespace
 
 size_t MeshSource::blockPoints() const {
@@ -77,8 +117,9 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     if (measured == 0) return total;
     const size_t chunks = chunksOf(measured);
     const size_t blockRows = std::max<size_t>(1, kMeasureBlockPoints / measured);
-    std::vector<BlockRow> rows;
-    std::vector<StretchBox> boxes;
+    BorrowedBuffers borrowed;
+    std::vector<BlockRow>& rows = (*borrowed).rows;
+    std::vector<StretchBox>& boxes = (*borrowed).boxes;
 
     // Includes the points of one stretch into `box`, one by one.
     auto includeStretch = [&](const BlockRow& row, size_t chunk, BoundingBox& box, bool& sawNaN) {
@@ -134,22 +175,18 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     const size_t blockRows = std::max<size_t>(1, source.blockPoints() / columns);
     const BoundingBox box = fitted;
 
-    std::vector<BlockRow> rows;
-    std::vector<ScreenPoint> own;
-    std::vector<ScreenPoint> separate;  // rows above that are no drawn row's own row
-    std::vector<ScreenPoint> carried(columns);
+    BorrowedBuffers borrowed;
+    BlockBuffers& b = *borrowed;
+    std::vector<BlockRow>& rows = b.rows;
+    std::vector<ScreenPoint>& own = b.own;
+    std::vector<ScreenPoint>& separate = b.separate;
+    std::vector<ScreenPoint>& carried = b.carried;
+    carried.resize(columns);
     bool haveCarried = false;
-    std::vector<Segment> segments;
-    std::vector<size_t> written;
-    std::vector<const ScreenPoint*> above;
-
-    // The rows to map in this block: each own row, then the separate rows above.
-    struct MapRow {
-        RowHandle row;
-        ScreenPoint* out;
-        size_t firstColumn;
-    };
-    std::vector<MapRow> toMap;
+    std::vector<Segment>& segments = b.segments;
+    std::vector<size_t>& written = b.written;
+    std::vector<const ScreenPoint*>& above = b.above;
+    std::vector<MapRow>& toMap = b.toMap;
 
     source.restart();
     for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
