@@ -448,6 +448,37 @@ TEST(Engine, KeptHeightsRedrawAsAFreshPlot) {
     }
 }
 
+// A sink that plots another surface each time it is handed a batch: the engine's working room
+// and threads must serve the inner plot without disturbing the outer one.
+class PlottingSink final : public SegmentSink {
+public:
+    RecordingSink outer;
+    RecordingSink inner;
+    void draw(const Segment* s, size_t n) override {
+        outer.draw(s, n);
+        const FunctionRows rows(sinCos);
+        inner.lines.clear();
+        plotSampled({&rows, sineCosineScene.xRange, sineCosineScene.yRange},
+                    viewOf(sineCosineScene), kScreen, inner, optionsFor(7, true));
+    }
+};
+
+TEST(Engine, PlotsAgainFromInsideASink) {
+    const Plotted innerExpected = exactPlot(sinCos, sineCosineScene.xRange, sineCosineScene.yRange,
+                                            viewOf(sineCosineScene), kScreen);
+    for (bool streamed : {false, true}) {
+        const FunctionRows rows(mandelbrotCount);
+        PlottingSink sink;
+        EXPECT_TRUE(plotSampled({&rows, mandelbrotScene.xRange, mandelbrotScene.yRange},
+                                viewOf(mandelbrotScene), kScreen, sink, optionsFor(7, streamed)));
+        const Plotted outerExpected =
+            exactPlot(mandelbrotCount, mandelbrotScene.xRange, mandelbrotScene.yRange,
+                      viewOf(mandelbrotScene), kScreen);
+        expectSameLines(outerExpected.lines, sink.outer.lines);
+        expectSameLines(innerExpected.lines, sink.inner.lines);
+    }
+}
+
 // A source of given heights, to compare the merged box with one built point by point.
 class GivenRows final : public MeshSource {
 public:
