@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "plot/engine.h"
 #include "raster/canvas.h"
@@ -10,13 +11,26 @@
 // for the 16 screen colours, 0xFF for 256), exactly as drawing them one by one in order would.
 class CanvasSink final : public SegmentSink {
 public:
-    CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options = {})
-        : canvas_(canvas), colorMask_(colorMask), options_(options) {}
+    CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options = {});
 
+    // Draws the batch before it returns; a large one by bands of the canvas on the engine's
+    // threads (options.threads), with the same pixels as one segment after another.
     void draw(const Segment* segments, size_t count) override;
 
 private:
+    void drawBanded(const Segment* segments, size_t count, int bands, int threads);
+
     Canvas& canvas_;
     uint8_t colorMask_;
     EngineOptions options_;
+    // For each piece of a batch, the places of its segments that reach each band, band by band
+    // and in order within a band (band b's from starts[b] to starts[b + 1]); kept between
+    // batches to save allocating them again.
+    struct PieceBands {
+        std::vector<uint32_t> places;
+        std::vector<size_t> starts;
+        std::vector<size_t> filled;
+    };
+    std::vector<PieceBands> pieces_;
+    std::vector<uint16_t> bandOfRow_;
 };

@@ -54,7 +54,8 @@ struct Segment {
     int16_t x1, y1, x2, y2;
 };
 
-// Receives the segments in drawing order, a batch at a time, always from the calling thread.
+// Receives the segments in drawing order, a batch at a time, always from the calling thread and
+// never while the engine's own tasks run, so a sink may spread its work over the same threads.
 class SegmentSink {
 public:
     virtual ~SegmentSink() = default;
@@ -62,13 +63,18 @@ public:
 };
 
 struct EngineOptions {
-    int threads = 0;  // 0: one per core
+    int threads = 0;  // 0: one per core; 1: the calling thread alone
+    // A sampled grid of at most this many vertices is evaluated once and its heights kept for
+    // both passes; a larger one is streamed in blocks of rows, each pass evaluating every
+    // distinct point once, so that memory stays flat however large the grid.
+    size_t keptPoints = size_t{1} << 17;
 };
 
 // Measures and draws as the two passes do: the box over every measured point that is not a
 // hole, fitted to the limits; false, with nothing drawn, when an extent is zero or no point was
 // measured. A segment with a hole at either end is left out; everything else is exactly the
-// passes' segment. Memory stays bounded as the grid grows: rows are worked in blocks.
+// passes' segment. Memory stays bounded as the grid grows: rows are worked in blocks. A matrix
+// with fewer heights than columns x rows vertices is refused (false) rather than read beyond.
 bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotLimits limits,
                  SegmentSink& sink, const EngineOptions& options = {});
 bool plotMatrix(const HeightMatrix& matrix, const ViewTransform& view, PlotLimits limits,

@@ -82,10 +82,9 @@ bool onCanvas(const CanvasView& canvas, int x, int y) {
     return x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
 }
 
-}  // namespace
-
-void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                   uint8_t color) {
+// The line on an unbounded canvas, clipped to this one; the ends may lie anywhere within the
+// differences of 16-bit values shifted by a canvas offset, so they are plain ints here.
+void drawClipped(const CanvasView& canvas, int x1, int y1, int x2, int y2, uint8_t color) {
     const int dx = x2 - x1;
     const int dy = y2 - y1;
     if (dx == 0 && dy == 0) {
@@ -124,4 +123,23 @@ void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2,
         if (first > last) return;
     }
     walk(l, first, last, canvas.pixels, majorStride, minorStride, color);
+}
+
+}  // namespace
+
+void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                   uint8_t color) {
+    drawClipped(canvas, x1, y1, x2, y2, color);
+}
+
+void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                         uint8_t color, int rowBegin, int rowEnd) {
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, canvas.height);
+    if (rowBegin >= rowEnd) return;
+    // The pixels of a line move with its ends, ties included, so the window is a canvas of its
+    // own rows with the ends shifted up by its first row.
+    const CanvasView window{canvas.pixels + static_cast<int64_t>(rowBegin) * canvas.pitch,
+                            canvas.width, rowEnd - rowBegin, canvas.pitch};
+    drawClipped(window, x1, y1 - rowBegin, x2, y2 - rowBegin, color);
 }

@@ -15,3 +15,9 @@
 // 16-bit range.
 void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    uint8_t color);
+
+// The pixels of the same line that lie in the canvas rows rowBegin to rowEnd - 1: exactly those
+// that rasterizeLine sets there, so that bands of a canvas can be drawn apart and give the same
+// picture.
+void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                         uint8_t color, int rowBegin, int rowEnd);

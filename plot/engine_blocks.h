@@ -1,0 +1,66 @@
+// The engine's two passes over a mesh of vertex rows, worked a block of rows at a time: the box
+// over the measured points, then the segments in drawing order. The heights come from a source
+// that either holds them or evaluates them afresh for every block.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "plot/engine.h"
+#include "plot/surface_plot.h"
+
+// One vertex row as a source names it: its y, and which of its rows it is where it keeps them.
+struct RowHandle {
+    double y;
+    size_t index;
+};
+
+// One drawn row: P0 and P1 on its own row, P2 on the row above it. When the row above is the own
+// row of the drawn row just before (the usual case), its points are mapped only once.
+struct BlockRow {
+    RowHandle own;
+    RowHandle above;
+    bool hasAbove;
+    bool aboveIsPrevious;
+};
+
+class MeshSource {
+public:
+    virtual ~MeshSource() = default;
+
+    // Vertex columns; a row's first measuredColumns points widen the box. A matrix draws the
+    // column segment at its first column too.
+    virtual const std::vector<double>& xs() const = 0;
+    virtual size_t measuredColumns() const = 0;
+    virtual bool leadingColumn() const = 0;
+
+    // The drawn rows in drawing order, at most `most` a call, from the first again after
+    // restart(); 0 at the end.
+    virtual void restart() = 0;
+    virtual size_t nextRows(BlockRow* rows, size_t most) = 0;
+
+    // The heights of columns begin to end - 1 of a row: where the source keeps them, or written
+    // into `scratch` (room for end - begin values). Called from several threads at once.
+    virtual const double* heights(const RowHandle& row, size_t begin, size_t end,
+                                  double* scratch) const = 0;
+
+    // Points in one block of the drawing pass. A source that keeps its heights already holds
+    // memory in proportion to the mesh and takes larger blocks: fewer waits for a redraw.
+    virtual size_t blockPoints() const;
+};
+
+// The box over every measured point that is not a hole, in the walk's order, as includePoint
+// one point after another would leave it.
+BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads);
+
+// Hands the mesh's segments to the sink in drawing order, one batch a block; the box is fitted.
+void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& view,
+              SegmentSink& sink, int threads);
+
+// Columns of a row handed to one task, and rows of one block in points: a drawing block's
+// buffers stay near a megabyte whatever the grid. Measuring keeps only a box a task, so its
+// blocks are larger, which saves waiting for the slowest task of each.
+constexpr size_t kChunkColumns = 128;
+constexpr size_t kBlockPoints = 32768;
+constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;
+constexpr size_t kKeptBlockPoints = 4 * kBlockPoints;

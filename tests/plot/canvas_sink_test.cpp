@@ -1,0 +1,75 @@
+// CanvasSink against drawing the same segments one by one with rasterizeLine: the same picture
+// at every thread count, on canvases of odd sizes, with segments far off the canvas.
+#include "plot/canvas_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "raster/line.h"
+
+namespace {
+// Short segments over the canvas, long ones across it, and ends anywhere in the 16-bit range,
+// in colours beyond the mask too.
+std::vector<Segment> randomSegments(std::mt19937_64& random, int width, int height, size_t count) {
+    std::uniform_int_distribution<int> anyEnd(-32768, 32767), color(-300, 300), kind(0, 9);
+    std::uniform_int_distribution<int> nearX(-40, width + 40), nearY(-40, height + 40),
+        offset(-6, 6);
+    std::vector<Segment> segments;
+    auto i16 = [](int v) { return static_cast<int16_t>(v); };
+    for (size_t i = 0; i < count; ++i) {
+        Segment s{i16(color(random)), 0, 0, 0, 0};
+        const int k = kind(random);
+        if (k < 6) {
+            s.x1 = i16(nearX(random));
+            s.y1 = i16(nearY(random));
+            s.x2 = i16(s.x1 + offset(random));
+            s.y2 = i16(s.y1 + offset(random));
+        } else if (k < 8) {
+            s.x1 = i16(nearX(random));
+            s.y1 = i16(nearY(random));
+            s.x2 = i16(nearX(random));
+            s.y2 = i16(nearY(random));
+        } else {
+            s.x1 = i16(anyEnd(random));
+            s.y1 = i16(anyEnd(random));
+            s.x2 = i16(k == 8 ? anyEnd(random) : nearX(random));
+            s.y2 = i16(k == 8 ? anyEnd(random) : nearY(random));
+        }
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+TEST(CanvasSink, DrawsAsLinesOneByOne) {
+    std::mt19937_64 random(2024);
+    const struct {
+        int width, height;
+    } sizes[] = {{16, 16}, {1, 1},     {3, 200},   {200, 3},
+                 {17, 31}, {640, 480}, {1001, 77}, {1920, 1080}};
+    for (const auto& size : sizes) {
+        const std::vector<Segment> segments = randomSegments(random, size.width, size.height, 6000);
+        for (const uint8_t mask : {uint8_t{0x0F}, uint8_t{0xFF}}) {
+            Canvas expected(size.width, size.height);
+            for (const Segment& s : segments) {
+                rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
+                              static_cast<uint8_t>(s.color & mask));
+            }
+            for (int threads : {1, 2, 3, 7, 15}) {
+                Canvas canvas(size.width, size.height);
+                EngineOptions options;
+                options.threads = threads;
+                CanvasSink sink(canvas, mask, options);
+                // One large batch, then small ones that stay on the calling thread.
+                sink.draw(segments.data(), 5000);
+                for (size_t i = 5000; i < segments.size(); i += 100) {
+                    sink.draw(segments.data() + i, 100);
+                }
+                ASSERT_EQ(canvas.pixels, expected.pixels)
+                    << size.width << " x " << size.height << ", " << threads << " threads";
+            }
+        }
+    }
+}
+}  // namespace

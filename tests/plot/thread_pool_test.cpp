@@ -1,0 +1,72 @@
+// The shared workers: every task exactly once at any thread count, calls from inside a task,
+// a task's exception handed to the caller, and jobs from several threads at once.
+#include "plot/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+TEST(ThreadPool, RunsEveryTaskOnce) {
+    for (int threads : {0, 1, 2, 3, 7, 15, 40}) {
+        for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{5}, size_t{1000}}) {
+            std::vector<std::atomic<int>> runs(count);
+            parallelFor(count, threads, [&](size_t i) { runs[i].fetch_add(1); });
+            for (size_t i = 0; i < count; ++i) {
+                ASSERT_EQ(runs[i].load(), 1)
+                    << threads << " threads, task " << i << " of " << count;
+            }
+        }
+    }
+}
+
+TEST(ThreadPool, RunsTasksOfATaskOnItsOwnThread) {
+    std::atomic<int> inner{0};
+    parallelFor(8, 4, [&](size_t) {
+        const std::thread::id self = std::this_thread::get_id();
+        parallelFor(8, 4, [&](size_t) {
+            EXPECT_EQ(std::this_thread::get_id(), self);
+            inner.fetch_add(1);
+        });
+    });
+    EXPECT_EQ(inner.load(), 64);
+}
+
+TEST(ThreadPool, HandsATasksExceptionToTheCaller) {
+    std::atomic<int> runs{0};
+    EXPECT_THROW(parallelFor(100, 4,
+                             [&](size_t i) {
+                                 runs.fetch_add(1);
+                                 if (i == 17) throw std::runtime_error("task 17");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(runs.load(), 100);
+    // The workers are still there for the next job.
+    std::atomic<int> after{0};
+    parallelFor(50, 4, [&](size_t) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 50);
+}
+
+TEST(ThreadPool, TakesJobsFromSeveralThreadsAtOnce) {
+    std::vector<std::thread> callers;
+    std::atomic<long> sum{0};
+    for (int c = 0; c < 4; ++c) {
+        callers.emplace_back([&] {
+            for (int job = 0; job < 50; ++job) {
+                parallelFor(20, 3, [&](size_t i) { sum.fetch_add(static_cast<long>(i)); });
+            }
+        });
+    }
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(sum.load(), 4L * 50L * 190L);
+}
+
+TEST(ThreadPool, CountsThreads) {
+    EXPECT_GE(threadCount(0), 1);
+    EXPECT_EQ(threadCount(1), 1);
+    EXPECT_EQ(threadCount(7), 7);
+}
+}  // namespace
