@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,16 +73,24 @@ public:
             const int rowsBelow = kRowsBelowPicture + static_cast<int>(notes_.size());
             const PictureLayout layout = pictureLayout(size, format_.protocol, rowsBelow);
             // With no room at all nothing is drawn, and a later show may find some.
-            if (layout.columns > 0) {
+            if (layout.columns > 0 && !failed_) {
                 // From the top-left corner, over whatever was written since the mode was entered;
                 // then the cursor goes to the line under the picture, where an image protocol
                 // may not leave it.
-                std::string bytes = "\x1b[H\x1b[J";
-                bytes += encodeTerminalPicture(screen, format_, layout, size);
-                bytes += "\x1b[" + std::to_string(layout.rows + 1) + ";1H";
-                std::fflush(stdout);
-                writeAll(STDOUT_FILENO, bytes);
-                std::memcpy(shown_.pixels, screen.pixels, sizeof shown_.pixels);
+                try {
+                    std::string bytes = "\x1b[H\x1b[J";
+                    bytes += encodeTerminalPicture(screen, format_, layout, size);
+                    bytes += "\x1b[" + std::to_string(layout.rows + 1) + ";1H";
+                    std::fflush(stdout);
+                    writeAll(STDOUT_FILENO, bytes);
+                    std::memcpy(shown_.pixels, screen.pixels, sizeof shown_.pixels);
+                } catch (const std::bad_alloc&) {
+                    // From here on the screen is drawn off screen only, as with no terminal.
+                    failed_ = true;
+                    notes_.push_back(
+                        "the terminal cannot show the screen (out of memory for its picture); "
+                        "using off-screen drawing instead");
+                }
             }
         }
         if (!notes_.empty()) {
@@ -99,6 +108,7 @@ public:
 
 private:
     TerminalFormat format_;
+    bool failed_ = false;
     std::vector<std::string> notes_;
     Screen shown_{};  // a freshly cleared terminal shows what an all-black screen would
 };

@@ -38,7 +38,11 @@ const char* protocolName(TerminalProtocol protocol) {
 TerminalFormat chooseTerminalFormat(char** environment, std::string& note) {
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     TerminalFormat format{TerminalProtocol::symbols, TerminalColors::colors16};
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+    const char* term = findVariable(environment, "TERM");
+    if (term != nullptr &&
+        (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0)) {
+        format.colors = TerminalColors::console;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
         format.colors = TerminalColors::direct;
     } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
         format.colors = TerminalColors::colors240;

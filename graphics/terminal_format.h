@@ -5,7 +5,9 @@
 #include <string>
 
 enum class TerminalProtocol { symbols, sixel, kitty, iterm };
-enum class TerminalColors { colors16, colors240, direct };
+// console: the Linux console, which has 16 foreground colours (the bright ones through bold) and
+// 8 background colours, and of the block symbols only those of a PC font.
+enum class TerminalColors { console, colors16, colors240, direct };
 
 struct TerminalFormat {
     TerminalProtocol protocol;
