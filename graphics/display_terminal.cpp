@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal_query.h"
 #include "graphics/display.h"
+#include "graphics/terminal_answers.h"
 #include "graphics/terminal_format.h"
 #include "graphics/terminal_picture.h"
 
@@ -22,24 +24,46 @@ extern char** environ;
 namespace {
 // Under the picture: the closing line, and the line the cursor waits on after it.
 constexpr int kRowsBelowPicture = 2;
-// A terminal that does not tell its pixel size is taken to have cells of this size.
+// A terminal that tells its pixel size neither through the kernel nor when asked is taken to have
+// cells of this size.
 constexpr int kFallbackCellWidth = 10;
 constexpr int kFallbackCellHeight = 20;
 constexpr int kWriteStallMs = 2000;
 
-TerminalSize currentTerminalSize() {
+struct CellSize {
+    int width;
+    int height;
+};
+
+// The terminal's size now; cells of `cell` pixels when the terminal does not give its size in
+// pixels.
+TerminalSize currentTerminalSize(CellSize cell) {
     winsize window{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||
         window.ws_row == 0) {
-        return {80, 24, kFallbackCellWidth, kFallbackCellHeight};
+        return {80, 24, cell.width, cell.height};
     }
     TerminalSize size{window.ws_col, window.ws_row, window.ws_xpixel / window.ws_col,
                       window.ws_ypixel / window.ws_row};
     if (size.cellWidth == 0 || size.cellHeight == 0) {
-        size.cellWidth = kFallbackCellWidth;
-        size.cellHeight = kFallbackCellHeight;
+        size.cellWidth = cell.width;
+        size.cellHeight = cell.height;
     }
     return size;
+}
+
+// The cell size that the terminal's answers give, or the usual one.
+CellSize answeredCellSize(const TerminalAnswers& answers) {
+    if (answers.cellWidth > 0 && answers.cellHeight > 0) {
+        return {answers.cellWidth, answers.cellHeight};
+    }
+    winsize window{};
+    if (answers.areaWidth > 0 && answers.areaHeight > 0 &&
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0 &&
+        answers.areaWidth >= window.ws_col && answers.areaHeight >= window.ws_row) {
+        return {answers.areaWidth / window.ws_col, answers.areaHeight / window.ws_row};
+    }
+    return {kFallbackCellWidth, kFallbackCellHeight};
 }
 
 // Writes all the bytes, through interrupted calls and short writes. A descriptor left
@@ -64,12 +88,12 @@ void writeAll(int fd, const std::string& bytes) {
 
 class TerminalDisplay final : public Display {
 public:
-    explicit TerminalDisplay(TerminalFormat format) : format_(format) {}
+    TerminalDisplay(TerminalFormat format, CellSize cell) : format_(format), cell_(cell) {}
 
     void show(const Screen& screen) override {
         const bool changed = std::memcmp(screen.pixels, shown_.pixels, sizeof shown_.pixels) != 0;
         if (changed) {
-            const TerminalSize size = currentTerminalSize();
+            const TerminalSize size = currentTerminalSize(cell_);
             const int rowsBelow = kRowsBelowPicture + static_cast<int>(notes_.size());
             const PictureLayout layout = pictureLayout(size, format_.protocol, rowsBelow);
             // With no room at all nothing is drawn, and a later show may find some.
@@ -108,6 +132,7 @@ public:
 
 private:
     TerminalFormat format_;
+    CellSize cell_;
     bool failed_ = false;
     std::vector<std::string> notes_;
     Screen shown_{};  // a freshly cleared terminal shows what an all-black screen would
@@ -127,9 +152,15 @@ std::unique_ptr<Display> openTerminalDisplay(std::string& reason) {
                  (term != nullptr ? term : "") + ")";
         return nullptr;
     }
+    // Asked before the first picture, and only where the answers are the terminal's own.
+    TerminalAnswers answers;
+    const bool asked = !insideMultiplexer(environ) && console::canAskTerminal();
+    if (asked)
+        answers = readTerminalAnswers(console::askTerminal(kTerminalQuestions, kTerminalAnswerMs));
     std::string note;
-    const TerminalFormat format = chooseTerminalFormat(environ, note);
-    const TerminalSize size = currentTerminalSize();
+    const TerminalFormat format = chooseTerminalFormat(environ, asked ? &answers : nullptr, note);
+    const CellSize cell = answeredCellSize(answers);
+    const TerminalSize size = currentTerminalSize(cell);
     if (pictureLayout(size, format.protocol, kRowsBelowPicture).columns == 0) {
         reason = "the terminal is too small (" + std::to_string(size.columns) + " columns, " +
                  std::to_string(size.rows) + " rows)";
@@ -138,7 +169,7 @@ std::unique_ptr<Display> openTerminalDisplay(std::string& reason) {
     // Entering the mode clears the display, as switching a real screen into graphics does.
     std::fflush(stdout);
     writeAll(STDOUT_FILENO, "\x1b[H\x1b[2J");
-    auto display = std::make_unique<TerminalDisplay>(format);
+    auto display = std::make_unique<TerminalDisplay>(format, cell);
     if (!note.empty()) display->note(note);
     return display;
 }

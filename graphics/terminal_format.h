@@ -18,9 +18,19 @@ struct TerminalFormat {
 constexpr const char* kTerminalSetting = "SURFACES_TERMINAL";
 const char* protocolName(TerminalProtocol protocol);
 
-// Chooses from an environment (a null-terminated NAME=VALUE array, as `environ`): the protocol
-// that SURFACES_TERMINAL names (sixel, kitty, iterm, symbols); else symbols inside tmux, which
-// swallows images; else what the terminal database knows of TERM and its neighbours, preferring
-// kitty, then iTerm2, then sixel, then symbols in as many colours as the terminal has. An
+// Inside tmux or screen (TMUX or STY set, or TERM naming one of them), which swallow images and
+// answer queries for themselves rather than for the terminal they run in.
+bool insideMultiplexer(char** environment);
+
+// Chooses from an environment (a null-terminated NAME=VALUE array, as `environ`) and, when the
+// terminal was asked, its answers (null when it was not). The protocol is the one SURFACES_TERMINAL
+// names (sixel, kitty, iterm, symbols); else symbols inside tmux or screen; else, when the
+// terminal answered, kitty if it accepts kitty images, iTerm2 if the terminal database knows it
+// as iTerm2 (which is told only by its environment), sixel if its device attributes list sixels,
+// and symbols otherwise; when it did not answer, what the terminal database knows of TERM and
+// its neighbours, preferring kitty, then iTerm2, then sixel, then symbols. The colours of the
+// symbols come from the database: as many as the terminal has, and the Linux console's own. An
 // unknown setting gives a note and the automatic choice.
-TerminalFormat chooseTerminalFormat(char** environment, std::string& note);
+struct TerminalAnswers;
+TerminalFormat chooseTerminalFormat(char** environment, const TerminalAnswers* answers,
+                                    std::string& note);

@@ -177,7 +177,7 @@ TerminalFormat choose(const std::vector<std::string>& environment, std::string& 
     std::vector<char*> pointers;
     for (std::string& entry : copy) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
-    return chooseTerminalFormat(pointers.data(), note);
+    return chooseTerminalFormat(pointers.data(), nullptr, note);
 }
 
 TEST(TerminalFormat, FollowsTheTerminalAndTheSetting) {
