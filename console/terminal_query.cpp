@@ -52,6 +52,8 @@ ReplyMatch matchReply(std::string_view bytes) {
         if (attributes && bytes[at] == 'c') {
             match.length = at + 1;
             match.last = true;
+        } else if (attributes && bytes[at] == 'S' && at > 3) {
+            match.length = at + 1;
         } else if (!attributes && bytes[at] == 't' && at > 2) {
             match.length = at + 1;
         }

@@ -10,7 +10,8 @@
 namespace console {
 
 // The reply that starts `bytes`, if one does: a primary device attributes report (CSI ? ... c),
-// a window or cell size report (CSI digits ; ... t) or a kitty graphics answer (ESC _ G ... ESC \).
+// a graphics attributes report (CSI ? ... S), a window or cell size report (CSI digits ; ... t)
+// or a kitty graphics answer (ESC _ G ... ESC \).
 // No key sends any of these.
 struct ReplyMatch {
     std::size_t length = 0;  // bytes of the complete reply; 0: no complete reply here

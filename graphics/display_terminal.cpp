@@ -29,10 +29,18 @@ constexpr int kRowsBelowPicture = 2;
 constexpr int kFallbackCellWidth = 10;
 constexpr int kFallbackCellHeight = 20;
 constexpr int kWriteStallMs = 2000;
+// The largest sixel image of a terminal that does not tell: xterm's default, beyond which it
+// shows nothing at all.
+constexpr int kUntoldSixelWidth = 1000;
+constexpr int kUntoldSixelHeight = 1000;
 
+// What the terminal's answers add to its size: cells of this size when the kernel does not know
+// them, and the largest image it shows.
 struct CellSize {
     int width;
     int height;
+    int imageWidth = 0;
+    int imageHeight = 0;
 };
 
 // The terminal's size now; cells of `cell` pixels when the terminal does not give its size in
@@ -41,10 +49,14 @@ TerminalSize currentTerminalSize(CellSize cell) {
     winsize window{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||
         window.ws_row == 0) {
-        return {80, 24, cell.width, cell.height};
+        return {80, 24, cell.width, cell.height, cell.imageWidth, cell.imageHeight};
     }
-    TerminalSize size{window.ws_col, window.ws_row, window.ws_xpixel / window.ws_col,
-                      window.ws_ypixel / window.ws_row};
+    TerminalSize size{window.ws_col,
+                      window.ws_row,
+                      window.ws_xpixel / window.ws_col,
+                      window.ws_ypixel / window.ws_row,
+                      cell.imageWidth,
+                      cell.imageHeight};
     if (size.cellWidth == 0 || size.cellHeight == 0) {
         size.cellWidth = cell.width;
         size.cellHeight = cell.height;
@@ -53,7 +65,7 @@ TerminalSize currentTerminalSize(CellSize cell) {
 }
 
 // The cell size that the terminal's answers give, or the usual one.
-CellSize answeredCellSize(const TerminalAnswers& answers) {
+CellSize cellSizeOf(const TerminalAnswers& answers) {
     if (answers.cellWidth > 0 && answers.cellHeight > 0) {
         return {answers.cellWidth, answers.cellHeight};
     }
@@ -64,6 +76,17 @@ CellSize answeredCellSize(const TerminalAnswers& answers) {
         return {answers.areaWidth / window.ws_col, answers.areaHeight / window.ws_row};
     }
     return {kFallbackCellWidth, kFallbackCellHeight};
+}
+
+// That cell size, and the largest image when the picture is one.
+CellSize answeredCellSize(const TerminalAnswers& answers, TerminalProtocol protocol) {
+    CellSize cell = cellSizeOf(answers);
+    if (protocol == TerminalProtocol::sixel) {
+        const bool told = answers.sixelWidth > 0 && answers.sixelHeight > 0;
+        cell.imageWidth = told ? answers.sixelWidth : kUntoldSixelWidth;
+        cell.imageHeight = told ? answers.sixelHeight : kUntoldSixelHeight;
+    }
+    return cell;
 }
 
 // Writes all the bytes, through interrupted calls and short writes. A descriptor left
@@ -159,7 +182,7 @@ std::unique_ptr<Display> openTerminalDisplay(std::string& reason) {
         answers = readTerminalAnswers(console::askTerminal(kTerminalQuestions, kTerminalAnswerMs));
     std::string note;
     const TerminalFormat format = chooseTerminalFormat(environ, asked ? &answers : nullptr, note);
-    const CellSize cell = answeredCellSize(answers);
+    const CellSize cell = answeredCellSize(answers, format.protocol);
     const TerminalSize size = currentTerminalSize(cell);
     if (pictureLayout(size, format.protocol, kRowsBelowPicture).columns == 0) {
         reason = "the terminal is too small (" + std::to_string(size.columns) + " columns, " +

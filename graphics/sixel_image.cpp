@@ -18,7 +18,9 @@ int percent(uint8_t level) {
 }
 
 void appendRun(std::string& out, char sixel, int count) {
-    if (count >= kShortestRepeat) {
+    // Columns a colour skips are written one by one: a repeated empty sixel paints the
+    // background over earlier colours in some terminals (mlterm), where single ones paint nothing.
+    if (count >= kShortestRepeat && sixel != kFirstSixel) {
         out += '!';
         out += std::to_string(count);
         out += sixel;

@@ -7,6 +7,7 @@ const char kTerminalQuestions[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[16t"
     "\x1b[14t"
+    "\x1b[?2;1S"
     "\x1b[c";
 
 namespace {
@@ -41,6 +42,14 @@ TerminalAnswers readTerminalAnswers(const std::vector<std::string>& replies) {
             const std::vector<int> attributes = numbers(reply.substr(3, reply.size() - 4));
             for (size_t i = 1; i < attributes.size(); ++i) {
                 if (attributes[i] == 4) answers.sixel = true;
+            }
+        } else if (startsWith(reply, "\x1b[?") && reply.back() == 'S') {
+            // Item 2 (sixel geometry), status 0 (done), then width and height.
+            const std::vector<int> report = numbers(reply.substr(3, reply.size() - 4));
+            if (report.size() == 4 && report[0] == 2 && report[1] == 0 && report[2] > 0 &&
+                report[3] > 0) {
+                answers.sixelWidth = report[2];
+                answers.sixelHeight = report[3];
             }
         } else if (startsWith(reply, "\x1b[") && reply.back() == 't') {
             const std::vector<int> report = numbers(reply.substr(2, reply.size() - 3));

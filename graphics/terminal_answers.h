@@ -7,8 +7,9 @@
 
 // The questions, in the order a terminal answers them: kitty's graphics query (a one-pixel image
 // that is only checked, never shown), the cell size (CSI 16 t), the text area's size (CSI 14 t),
-// and last the primary device attributes (CSI c), which every terminal answers, so that its
-// reply ends the wait.
+// the largest sixel image it takes (CSI ? 2 ; 1 S; xterm shows nothing of a larger one), and last
+// the primary device attributes (CSI c), which every terminal answers, so that its reply ends
+// the wait.
 extern const char kTerminalQuestions[];
 // How long the replies may take in all, from the moment the questions are written.
 constexpr int kTerminalAnswerMs = 100;
@@ -21,6 +22,9 @@ struct TerminalAnswers {
     int cellHeight = 0;
     int areaWidth = 0;  // pixels of the text area (CSI 4 ; height ; width t), 0 when not told
     int areaHeight = 0;
+    int sixelWidth =
+        0;  // the largest sixel image (CSI ? 2 ; 0 ; width ; height S), 0: no limit told
+    int sixelHeight = 0;
 };
 
 // Reads the replies that console::askTerminal collected.

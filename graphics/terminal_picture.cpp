@@ -146,9 +146,13 @@ PictureLayout pictureLayout(const TerminalSize& size, TerminalProtocol protocol,
     const int rows =
         symbols ? std::min(size.rows - rowsBelow, kMostSymbolRows) : size.rows - rowsBelow;
     if (columns < 1 || rows < 1 || size.cellWidth < 1 || size.cellHeight < 1) return layout;
-    const double fit = std::min({static_cast<double>(columns) * size.cellWidth / kScreenWidth,
-                                 static_cast<double>(rows) * size.cellHeight / kScreenHeight,
-                                 static_cast<double>(kLargestScale)});
+    double fit = std::min({static_cast<double>(columns) * size.cellWidth / kScreenWidth,
+                           static_cast<double>(rows) * size.cellHeight / kScreenHeight,
+                           static_cast<double>(kLargestScale)});
+    if (!symbols && size.imageWidth > 0 && size.imageHeight > 0) {
+        fit = std::min({fit, static_cast<double>(size.imageWidth) / kScreenWidth,
+                        static_cast<double>(size.imageHeight) / kScreenHeight});
+    }
     if (symbols) {
         layout.columns = std::clamp(
             static_cast<int>(std::lround(kScreenWidth * fit / size.cellWidth)), 1, columns);

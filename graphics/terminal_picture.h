@@ -14,6 +14,8 @@ struct TerminalSize {
     int rows;
     int cellWidth;  // pixels of one character cell
     int cellHeight;
+    int imageWidth = 0;  // the largest image the terminal shows, in pixels; 0: no limit known
+    int imageHeight = 0;
 };
 
 struct PictureLayout {
@@ -33,7 +35,8 @@ constexpr int kMostSymbolColumns = 320;
 constexpr int kMostSymbolRows = 240;
 
 // The largest picture of the screen's shape that fits in the terminal with `rowsBelow` rows left
-// free under it, whatever the terminal claims its size to be. An image is the screen itself at a
+// free under it, whatever the terminal claims its size to be, and no larger than the largest image
+// it shows. An image is the screen itself at a
 // whole scale (1x up to kLargestScale) when one fits, each screen pixel repeated, and shrunk
 // otherwise, to the largest size that fits; its cells are those it covers, the last column and row
 // perhaps in part. Symbols take whole cells (chafa draws eight by eight image pixels into each),

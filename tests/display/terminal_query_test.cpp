@@ -36,8 +36,9 @@ TEST(TerminalReply, RepliesAreToldFromKeys) {
         {"\x1b[?62;4;22c", 11, false, true},    // device attributes, with sixels
         {"\x1b[?64;1;2;6c~", 12, false, true},  // and what follows is not part of it
         {"\x1b[?1;2c", 7, false, true},
-        {"\x1b[6;13;6t", 9, false, false},      // cell size
-        {"\x1b[4;480;640t", 12, false, false},  // text area
+        {"\x1b[6;13;6t", 9, false, false},           // cell size
+        {"\x1b[4;480;640t", 12, false, false},       // text area
+        {"\x1b[?2;0;1000;1000S", 17, false, false},  // largest sixel image
         {"\x1b_Gi=31;OK\x1b\\", 12, false, false},
         {"\x1b_Gi=31;ENOENT:no\x1b\\x", 19, false, false},
         // Unfinished: wait for more.
@@ -78,6 +79,7 @@ TEST(TerminalAnswers, ReadFromTheReplies) {
         std::vector<std::string> replies;
         bool answered, sixel, kitty;
         int cellWidth, cellHeight, areaWidth, areaHeight;
+        int sixelWidth = 0, sixelHeight = 0;
     } cases[] = {
         {{}, false, false, false, 0, 0, 0, 0},
         {{"\x1b[?63;1;2;4;6;9;15;16;17;18;21;22;28c"}, true, true, false, 0, 0, 0, 0},  // xterm
@@ -95,6 +97,7 @@ TEST(TerminalAnswers, ReadFromTheReplies) {
         {{"\x1b_Gi=31;ENOENT:bad\x1b\\", "\x1b[?62;4c"}, true, true, false, 0, 0, 0, 0},
         {{"\x1b_Gi=7;OK\x1b\\", "\x1b[?62c"}, true, false, false, 0, 0, 0, 0},
         {{"\x1b[6;99999;1t"}, false, false, false, 1, 65535, 0, 0},
+        {{"\x1b[?2;0;1000;1000S", "\x1b[?2;3;0S"}, false, false, false, 0, 0, 0, 0, 1000, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.replies.empty() ? "no replies" : c.replies.back().substr(1));
@@ -106,6 +109,8 @@ TEST(TerminalAnswers, ReadFromTheReplies) {
         EXPECT_EQ(a.cellHeight, c.cellHeight);
         EXPECT_EQ(a.areaWidth, c.areaWidth);
         EXPECT_EQ(a.areaHeight, c.areaHeight);
+        EXPECT_EQ(a.sixelWidth, c.sixelWidth);
+        EXPECT_EQ(a.sixelHeight, c.sixelHeight);
     }
 }
 

@@ -53,6 +53,11 @@ TEST(TerminalLayout, ImagesScaleByWholeStepsWhenOneFitsAndShrinkOtherwise) {
         {{65535, 65535, 10, 20}, 2560, 1920, 256, 96},
         {{65535, 65535, 1, 1}, 2560, 1920, 2560, 1920},
         {{1, 3, 65535, 65535}, 2560, 1920, 1, 1},
+        // Nor larger than the terminal shows: xterm's 1000 x 1000 pixels allow only once.
+        {{216, 77, 6, 13, 1000, 1000}, 640, 480, 107, 37},
+        {{216, 77, 6, 13, 1400, 1100}, 1280, 960, 214, 74},
+        {{216, 77, 6, 13, 800, 480}, 640, 480, 107, 37},
+        {{216, 77, 6, 13, 600, 600}, 600, 450, 100, 35},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " of " +
@@ -339,13 +344,15 @@ TEST_F(TerminalDisplayTest, SixelReadsBackAsTheScreenAtEveryCellSize) {
     setenv("SURFACES_TERMINAL", "sixel", 1);
     const Screen& screen = patternScreen();
     // Cells that divide neither 640 nor 480, heights that are no multiple of six, and a terminal
-    // too small for the screen, where the picture is shrunk.
+    // too small for the screen, where the picture is shrunk. A terminal that does not tell the
+    // largest sixel image it takes gets at most 1000 x 1000 pixels, so once even where twice
+    // would fit.
     const struct {
         int columns, rows, cellWidth, cellHeight, width, height;
     } cases[] = {
-        {64, 26, 10, 20, 640, 480},  {128, 50, 10, 20, 1280, 960}, {110, 40, 6, 13, 640, 480},
-        {220, 76, 6, 13, 1280, 960}, {100, 40, 7, 14, 640, 480},   {80, 30, 9, 18, 640, 480},
-        {70, 26, 10, 22, 640, 480},  {90, 38, 8, 15, 640, 480},    {80, 24, 10, 20, 586, 440},
+        {64, 26, 10, 20, 640, 480},  {128, 50, 10, 20, 640, 480}, {110, 40, 6, 13, 640, 480},
+        {220, 76, 6, 13, 640, 480},  {100, 40, 7, 14, 640, 480},  {80, 30, 9, 18, 640, 480},
+        {70, 26, 10, 22, 640, 480},  {90, 38, 8, 15, 640, 480},   {80, 24, 10, 20, 586, 440},
         {100, 32, 11, 17, 640, 480},
     };
     for (const auto& c : cases) {
