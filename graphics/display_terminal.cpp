@@ -18,6 +18,7 @@
 #include "graphics/terminal_answers.h"
 #include "graphics/terminal_format.h"
 #include "graphics/terminal_picture.h"
+#include "text/quote.h"
 
 extern char** environ;
 
@@ -171,13 +172,13 @@ std::unique_ptr<Display> openTerminalDisplay(std::string& reason) {
     const char* forced = std::getenv(kTerminalSetting);
     const bool dumb = term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
     if (dumb && (forced == nullptr || forced[0] == '\0')) {
-        reason = std::string("the terminal shows no colours (TERM=") +
-                 (term != nullptr ? term : "") + ")";
+        reason =
+            "the terminal shows no colours (TERM=" + shellQuote(term != nullptr ? term : "") + ")";
         return nullptr;
     }
     // Asked before the first picture, and only where the answers are the terminal's own.
     TerminalAnswers answers;
-    const bool asked = !insideMultiplexer(environ) && console::canAskTerminal();
+    const bool asked = worthAsking(environ) && console::canAskTerminal();
     if (asked)
         answers = readTerminalAnswers(console::askTerminal(kTerminalQuestions, kTerminalAnswerMs));
     std::string note;

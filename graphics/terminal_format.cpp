@@ -20,6 +20,12 @@ const char* findVariable(char** environment, const char* name) {
     return nullptr;
 }
 
+bool isLinuxConsole(char** environment) {
+    const char* term = findVariable(environment, "TERM");
+    return term != nullptr &&
+           (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0);
+}
+
 constexpr TerminalProtocol kProtocols[] = {TerminalProtocol::symbols, TerminalProtocol::sixel,
                                            TerminalProtocol::kitty, TerminalProtocol::iterm};
 }  // namespace
@@ -47,13 +53,15 @@ bool insideMultiplexer(char** environment) {
             (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
 }
 
+bool worthAsking(char** environment) {
+    return !insideMultiplexer(environment) && !isLinuxConsole(environment);
+}
+
 TerminalFormat chooseTerminalFormat(char** environment, const TerminalAnswers* answers,
                                     std::string& note) {
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     TerminalFormat format{TerminalProtocol::symbols, TerminalColors::colors16};
-    const char* term = findVariable(environment, "TERM");
-    if (term != nullptr &&
-        (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0)) {
+    if (isLinuxConsole(environment)) {
         format.colors = TerminalColors::console;
     } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
         format.colors = TerminalColors::direct;

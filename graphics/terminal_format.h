@@ -22,6 +22,10 @@ const char* protocolName(TerminalProtocol protocol);
 // answer queries for themselves rather than for the terminal they run in.
 bool insideMultiplexer(char** environment);
 
+// Whether the terminal is worth asking what it can show: not inside tmux or screen, and not the
+// Linux console (TERM=linux), which shows no images and prints the questions it does not know.
+bool worthAsking(char** environment);
+
 // Chooses from an environment (a null-terminated NAME=VALUE array, as `environ`) and, when the
 // terminal was asked, its answers (null when it was not). The protocol is the one SURFACES_TERMINAL
 // names (sixel, kitty, iterm, symbols); else symbols inside tmux or screen; else, when the

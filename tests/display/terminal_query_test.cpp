@@ -159,6 +159,29 @@ TEST(TerminalAnswers, DecideTheProtocolWhenGiven) {
     }
 }
 
+TEST(TerminalAnswers, OnlyATerminalOfItsOwnIsAsked) {
+    const struct {
+        std::vector<std::string> environment;
+        bool asked;
+    } cases[] = {
+        {{"TERM=xterm"}, true},
+        {{"TERM=xterm-256color", "SURFACES_TERMINAL=sixel"}, true},  // for its cell size
+        {{"TERM=xterm", "TMUX=/tmp/tmux-0/default,1,0"}, false},
+        {{"TERM=tmux-256color"}, false},
+        {{"TERM=screen"}, false},
+        {{"TERM=xterm", "STY=1234.pts-0.host"}, false},
+        {{"TERM=linux"}, false},
+        {{"TERM=linux-16color"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copy = c.environment;
+        std::vector<char*> pointers;
+        for (std::string& entry : copy) pointers.push_back(entry.data());
+        pointers.push_back(nullptr);
+        EXPECT_EQ(worthAsking(pointers.data()), c.asked) << c.environment[0];
+    }
+}
+
 // --- The query on a pseudo-terminal -------------------------------------------------------
 
 // Standard input and output on a pseudo-terminal in key-at-a-time mode, for the length of a test;
