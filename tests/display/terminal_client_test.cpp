@@ -99,27 +99,38 @@ struct Client {
 };
 
 std::vector<Client> clients() {
-    // Each xterm holds the screen once and two rows, but not twice; the largest also twice, but
+    // Each xterm holds the screen once and two rows, but not twice; the last one also twice, but
     // xterm shows no sixel image larger than its maxGraphicSize (1000 x 1000 unless set) and does
     // not tell it when asked, so the picture stays at once.
-    auto vt340 = [](const char* font, const char* geometry, int scale,
-                    const char* largest = "1000x1000") {
+    auto vt340 = [](const char* name, const char* font, const char* geometry) {
+        return Client{name,
+                      "xterm",
+                      {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 1000x1000", "-fn",
+                       font, "-b", "0", "-geometry", geometry, "-e", "sh", "-c"},
+                      {},
+                      "xterm",
+                      Expect::rounded,
+                      1};
+    };
+    auto kitty = [](const char* name, const char* width, const char* height, int scale) {
         return Client{
-            "xterm vt340",
-            "xterm",
-            {"xterm", "-ti", "vt340", "-xrm", std::string("XTerm*maxGraphicSize: ") + largest,
-             "-fn", font, "-b", "0", "-geometry", geometry, "-e", "sh", "-c"},
-            {},
-            "xterm",
-            Expect::rounded,
+            name,
+            "kitty",
+            {"kitty", "--config", "NONE", "-o", std::string("initial_window_width=") + width, "-o",
+             std::string("initial_window_height=") + height, "-o", "remember_window_size=no", "sh",
+             "-c"},
+            {"LIBGL_ALWAYS_SOFTWARE=1"},
+            "kitty",
+            Expect::exact,
             scale};
     };
     return {
-        vt340("6x13", "109x40+0+0", 1),
-        vt340("7x14", "94x38+0+0", 1),
-        vt340("-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso8859-1", "74x30+0+0", 1),
-        vt340("10x20", "66x27+0+0", 1),
-        vt340("6x13", "216x77+0+0", 1),
+        vt340("xterm vt340 6x13", "6x13", "109x40+0+0"),
+        vt340("xterm vt340 7x14", "7x14", "94x38+0+0"),
+        vt340("xterm vt340 9x18", "-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso8859-1",
+              "74x30+0+0"),
+        vt340("xterm vt340 10x20", "10x20", "66x27+0+0"),
+        vt340("xterm vt340 6x13 room for twice", "6x13", "216x77+0+0"),
         {"plain xterm",
          "xterm",
          {"xterm", "-fn", "6x13", "-b", "0", "-geometry", "109x40+0+0", "-e", "sh", "-c"},
@@ -134,14 +145,8 @@ std::vector<Client> clients() {
          "mlterm",
          Expect::rounded,
          1},
-        {"kitty",
-         "kitty",
-         {"kitty", "--config", "NONE", "-o", "initial_window_width=760", "-o",
-          "initial_window_height=600", "-o", "remember_window_size=no", "sh", "-c"},
-         {"LIBGL_ALWAYS_SOFTWARE=1"},
-         "kitty",
-         Expect::exact,
-         1},
+        kitty("kitty", "760", "600", 1),
+        kitty("kitty twice", "1320", "1080", 2),
         {"foot in weston", "foot", {"foot", "sh", "-c"}, {}, "", Expect::rounded, 1, true},
     };
 }
