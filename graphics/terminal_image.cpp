@@ -3,7 +3,6 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <vector>
 
 #include "raster/palette.h"
@@ -13,10 +12,17 @@ namespace {
 // The protocol's limit for the payload of one escape sequence.
 constexpr size_t kKittyChunk = 4096;
 
+// Into a buffer of our own, so that memory running out throws std::bad_alloc rather than
+// ending the program as GLib's own allocations do.
 std::string base64(const void* data, size_t size) {
-    const std::unique_ptr<gchar, decltype(&g_free)> text(
-        g_base64_encode(static_cast<const guchar*>(data), size), g_free);
-    return text.get();
+    std::string text((size / 3 + 2) * 4, '\0');
+    gint state = 0;
+    gint save = 0;
+    char* out = text.data();
+    const size_t written =
+        g_base64_encode_step(static_cast<const guchar*>(data), size, FALSE, out, &state, &save);
+    text.resize(written + g_base64_encode_close(FALSE, out + written, &state, &save));
+    return text;
 }
 }  // namespace
 

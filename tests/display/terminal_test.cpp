@@ -2,6 +2,9 @@
 // writes to a pseudo-terminal (sixel read back pixel by pixel), and symbols as tmux shows them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -513,6 +516,57 @@ TEST_F(TerminalDisplayTest, ImagesOfAHugeTerminalStayAtFourTimesTheScreen) {
         EXPECT_LT(bytes.size(), 21u * 1000 * 1000);
         EXPECT_GT(bytes.size(), 1000u);
     }
+}
+
+// Memory that runs out while the picture is made: the display gives up drawing with one line on
+// standard error, and the program goes on. In a child with its address space limited.
+TEST_F(TerminalDisplayTest, RunningOutOfMemoryLeavesTheTerminalWithANote) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    const Screen& screen = patternScreen();
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("SURFACES_TERMINAL", "kitty", 1);
+        int master = -1;
+        int slave = -1;
+        winsize size{65535, 65535, 65535, 65535};
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) _exit(3);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        dup2(slave, STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        // Room for what the display needs to start, not for four times the screen in RGB.
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(4);
+        std::fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + 8u * 1024 * 1024;
+        const rlimit address{limit, limit};
+        if (setrlimit(RLIMIT_AS, &address) != 0) _exit(5);
+        std::string reason;
+        std::unique_ptr<Display> display = openTerminalDisplay(reason);
+        if (!display) _exit(6);
+        display->show(screen);
+        display->show(screen);  // and no second try
+        _exit(0);
+    }
+    close(errors[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said,
+              "the terminal cannot show the screen (out of memory for its picture); using "
+              "off-screen drawing instead\n");
+#endif
 }
 
 TEST_F(TerminalDisplayTest, PrintsOnlyWhenTheScreenChanged) {
