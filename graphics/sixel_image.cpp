@@ -18,9 +18,7 @@ int percent(uint8_t level) {
 }
 
 void appendRun(std::string& out, char sixel, int count) {
-    // Columns a colour skips are written one by one: a repeated empty sixel paints the
-    // background over earlier colours in some terminals (mlterm), where single ones paint nothing.
-    if (count >= kShortestRepeat && sixel != kFirstSixel) {
+    if (count >= kShortestRepeat) {
         out += '!';
         out += std::to_string(count);
         out += sixel;
