@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/console_listener.h"
 #include "console/key_decoder.h"
+#include "console/terminal_query.h"
 
 namespace console {
 namespace {
@@ -26,6 +27,7 @@ constexpr int kListenerPollMs = 10;
 
 bool inputIsTerminal = false;
 bool inputEnded = false;
+bool lateReplies = false;         // a query's replies may still come among the keys
 std::string undecoded;            // terminal bytes read but not yet part of a key
 std::deque<unsigned char> codes;  // decoded codes not yet returned
 
@@ -63,17 +65,35 @@ bool nextByteWithin(int timeoutMs, unsigned char& byte) {
     }
 }
 
+// Waits for the rest of a key or reply that starts the undecoded bytes: briefly after a lone
+// Esc, longer inside a sequence. False if nothing more came.
+bool moreUndecoded() {
+    unsigned char byte = 0;
+    const int wait = undecoded.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
+    if (!nextByteWithin(wait, byte)) return false;
+    undecoded.push_back(static_cast<char>(byte));
+    return true;
+}
+
+// Drops late replies from the front of the undecoded bytes; false when none is (or can become)
+// one, and the bytes are keys.
+bool dropReply() {
+    for (;;) {
+        const ReplyMatch reply = matchReply(undecoded);
+        if (reply.length > 0) {
+            undecoded.erase(0, reply.length);
+            if (reply.last) lateReplies = false;
+            return true;
+        }
+        if (!reply.partial || !moreUndecoded()) return false;
+    }
+}
+
 void decodeUndecoded() {
+    if (lateReplies && dropReply()) return;
     DecodedKey key = decodeKey(undecoded, false);
     while (key.consumed == 0) {
-        unsigned char byte = 0;
-        const int wait = undecoded.size() == 1 ? kEscapeWaitMs : kSequenceWaitMs;
-        if (nextByteWithin(wait, byte)) {
-            undecoded.push_back(static_cast<char>(byte));
-            key = decodeKey(undecoded, false);
-        } else {
-            key = decodeKey(undecoded, true);
-        }
+        key = moreUndecoded() ? decodeKey(undecoded, false) : decodeKey(undecoded, true);
     }
     undecoded.erase(0, key.consumed);
     for (int i = 0; i < key.count; ++i) codes.push_back(key.codes[i]);
@@ -106,6 +126,14 @@ void waitForInput(ConsoleListener* listener) {
 }
 
 }  // namespace
+
+void giveBackTypedBytes(std::string_view bytes) {
+    undecoded.append(bytes);
+}
+
+void dropLateReplies() {
+    lateReplies = true;
+}
 
 void startKeyboard() {
     inputEnded = fcntl(STDIN_FILENO, F_GETFL) == -1;

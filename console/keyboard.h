@@ -1,6 +1,8 @@
 // Key codes from descriptor 0 and from the attached listener, whichever comes first.
 #pragma once
 
+#include <string_view>
+
 namespace console {
 
 class ConsoleListener;
@@ -13,5 +15,13 @@ void startKeyboard();
 // (key_decoder.h); from anything else, each byte is a code. At the end of the input, and from
 // then on, returns kEndOfInput at once.
 int readKey(ConsoleListener* listener);
+
+// Bytes that someone else read from the terminal (terminal_query.h), given back to be decoded
+// as typed keys after every byte taken in before them.
+void giveBackTypedBytes(std::string_view bytes);
+
+// A query's replies may still arrive: from now until its device attributes reply (the last one)
+// has come, replies among the typed bytes are dropped rather than taken as keys.
+void dropLateReplies();
 
 }  // namespace console

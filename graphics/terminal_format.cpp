@@ -1,10 +1,13 @@
-// Choosing the terminal's drawing protocol and colours from the setting and chafa's terminal
-// database.
+// Choosing the terminal's drawing protocol and colours from the setting, the terminal's answers
+// and chafa's terminal database.
 #include "graphics/terminal_format.h"
 
 #include <chafa.h>
 
 #include <cstring>
+
+#include "graphics/terminal_answers.h"
+#include "text/quote.h"
 
 namespace {
 const char* findVariable(char** environment, const char* name) {
@@ -15,6 +18,12 @@ const char* findVariable(char** environment, const char* name) {
         }
     }
     return nullptr;
+}
+
+bool isLinuxConsole(char** environment) {
+    const char* term = findVariable(environment, "TERM");
+    return term != nullptr &&
+           (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0);
 }
 
 constexpr TerminalProtocol kProtocols[] = {TerminalProtocol::symbols, TerminalProtocol::sixel,
@@ -35,10 +44,26 @@ const char* protocolName(TerminalProtocol protocol) {
     return "symbols";
 }
 
-TerminalFormat chooseTerminalFormat(char** environment, std::string& note) {
+bool insideMultiplexer(char** environment) {
+    const char* tmux = findVariable(environment, "TMUX");
+    const char* screen = findVariable(environment, "STY");
+    const char* term = findVariable(environment, "TERM");
+    return (tmux != nullptr && tmux[0] != '\0') || (screen != nullptr && screen[0] != '\0') ||
+           (term != nullptr &&
+            (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+}
+
+bool worthAsking(char** environment) {
+    return !insideMultiplexer(environment) && !isLinuxConsole(environment);
+}
+
+TerminalFormat chooseTerminalFormat(char** environment, const TerminalAnswers* answers,
+                                    std::string& note) {
     ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     TerminalFormat format{TerminalProtocol::symbols, TerminalColors::colors16};
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+    if (isLinuxConsole(environment)) {
+        format.colors = TerminalColors::console;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
         format.colors = TerminalColors::direct;
     } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
         format.colors = TerminalColors::colors240;
@@ -53,20 +78,28 @@ TerminalFormat chooseTerminalFormat(char** environment, std::string& note) {
                 return format;
             }
         }
-        note = std::string(kTerminalSetting) + "=" + setting +
+        note = std::string(kTerminalSetting) + "=" + shellQuote(setting) +
                ": unknown protocol (expected sixel, kitty, iterm or symbols); choosing "
                "automatically";
     }
 
-    const char* tmux = findVariable(environment, "TMUX");
-    if (tmux == nullptr || tmux[0] == '\0') {
-        if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    const bool iterm = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE);
+    if (insideMultiplexer(environment)) {
+        // Symbols, as the images would not reach the terminal.
+    } else if (answers != nullptr && answers->answered) {
+        if (answers->kitty) {
             format.protocol = TerminalProtocol::kitty;
-        } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+        } else if (iterm) {
             format.protocol = TerminalProtocol::iterm;
-        } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+        } else if (answers->sixel) {
             format.protocol = TerminalProtocol::sixel;
         }
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+        format.protocol = TerminalProtocol::kitty;
+    } else if (iterm) {
+        format.protocol = TerminalProtocol::iterm;
+    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+        format.protocol = TerminalProtocol::sixel;
     }
     chafa_term_info_unref(info);
     return format;

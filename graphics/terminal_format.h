@@ -5,7 +5,9 @@
 #include <string>
 
 enum class TerminalProtocol { symbols, sixel, kitty, iterm };
-enum class TerminalColors { colors16, colors240, direct };
+// console: the Linux console, which has 16 foreground colours (the bright ones through bold) and
+// 8 background colours, and of the block symbols only those of a PC font.
+enum class TerminalColors { console, colors16, colors240, direct };
 
 struct TerminalFormat {
     TerminalProtocol protocol;
@@ -16,9 +18,23 @@ struct TerminalFormat {
 constexpr const char* kTerminalSetting = "SURFACES_TERMINAL";
 const char* protocolName(TerminalProtocol protocol);
 
-// Chooses from an environment (a null-terminated NAME=VALUE array, as `environ`): the protocol
-// that SURFACES_TERMINAL names (sixel, kitty, iterm, symbols); else symbols inside tmux, which
-// swallows images; else what the terminal database knows of TERM and its neighbours, preferring
-// kitty, then iTerm2, then sixel, then symbols in as many colours as the terminal has. An
+// Inside tmux or screen (TMUX or STY set, or TERM naming one of them), which swallow images and
+// answer queries for themselves rather than for the terminal they run in.
+bool insideMultiplexer(char** environment);
+
+// Whether the terminal is worth asking what it can show: not inside tmux or screen, and not the
+// Linux console (TERM=linux), which shows no images and prints the questions it does not know.
+bool worthAsking(char** environment);
+
+// Chooses from an environment (a null-terminated NAME=VALUE array, as `environ`) and, when the
+// terminal was asked, its answers (null when it was not). The protocol is the one SURFACES_TERMINAL
+// names (sixel, kitty, iterm, symbols); else symbols inside tmux or screen; else, when the
+// terminal answered, kitty if it accepts kitty images, iTerm2 if the terminal database knows it
+// as iTerm2 (which is told only by its environment), sixel if its device attributes list sixels,
+// and symbols otherwise; when it did not answer, what the terminal database knows of TERM and
+// its neighbours, preferring kitty, then iTerm2, then sixel, then symbols. The colours of the
+// symbols come from the database: as many as the terminal has, and the Linux console's own. An
 // unknown setting gives a note and the automatic choice.
-TerminalFormat chooseTerminalFormat(char** environment, std::string& note);
+struct TerminalAnswers;
+TerminalFormat chooseTerminalFormat(char** environment, const TerminalAnswers* answers,
+                                    std::string& note);

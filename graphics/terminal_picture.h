@@ -1,5 +1,5 @@
 // The picture in the terminal: how many character cells it takes, and the bytes that draw it
-// there through chafa, as rows of symbols or as one image.
+// there, as one image of the screen's own pixels or as rows of symbols through chafa.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +14,34 @@ struct TerminalSize {
     int rows;
     int cellWidth;  // pixels of one character cell
     int cellHeight;
+    int imageWidth = 0;  // the largest image the terminal shows, in pixels; 0: no limit known
+    int imageHeight = 0;
 };
 
 struct PictureLayout {
     int columns;  // character cells the picture takes, from the top-left corner
     int rows;
-    int width;  // pixels: the image handed to chafa, which fills those cells
+    int width;  // pixels: the image drawn, which fills those cells from their top-left corner
     int height;
-    int pictureWidth;  // pixels of it that the screen covers, from its top-left corner
-    int pictureHeight;
     int reach;  // how far, in image pixels, lines are widened for display (0: not at all)
 };
 
+// Pictures larger than this many times the screen are not made: a bigger terminal gains nothing
+// from them but time and memory.
+constexpr int kLargestScale = 4;
+// Symbols take at most this many cells either way, which already gives each cell less than one
+// screen pixel at the largest scale.
+constexpr int kMostSymbolColumns = 320;
+constexpr int kMostSymbolRows = 240;
+
 // The largest picture of the screen's shape that fits in the terminal with `rowsBelow` rows left
-// free under it. Images are scaled by a whole factor when one fits, and shrunk otherwise; symbols
-// take whole cells (chafa draws eight by eight image pixels into each), with lines widened so
-// that a one-pixel line still shows in a cell that covers several screen pixels. A terminal too
-// small for one cell gives zero columns and rows.
+// free under it, whatever the terminal claims its size to be, and no larger than the largest image
+// it shows. An image is the screen itself at a
+// whole scale (1x up to kLargestScale) when one fits, each screen pixel repeated, and shrunk
+// otherwise, to the largest size that fits; its cells are those it covers, the last column and row
+// perhaps in part. Symbols take whole cells (chafa draws eight by eight image pixels into each),
+// with lines widened so that a one-pixel line still shows in a cell that covers several screen
+// pixels. A terminal too small for one cell gives zero columns and rows.
 PictureLayout pictureLayout(const TerminalSize& size, TerminalProtocol protocol, int rowsBelow);
 
 // Samples the screen into width x height colour numbers. Each sample covers a rectangle of the
@@ -39,7 +50,7 @@ PictureLayout pictureLayout(const TerminalSize& size, TerminalProtocol protocol,
 // survive shrinking. At a whole enlargement with reach 0 this is exact pixel repetition.
 std::vector<uint8_t> sampleScreen(const Screen& screen, int width, int height, int reach);
 
-// The bytes that draw the picture from the cursor's position in the given format: the layout's
-// image with the screen sampled into its top-left corner and black around it.
+// The bytes that draw the picture from the cursor's position in the given format. Throws
+// std::bad_alloc when memory runs out.
 std::string encodeTerminalPicture(const Screen& screen, const TerminalFormat& format,
                                   const PictureLayout& layout, const TerminalSize& size);

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libchafa-dev libpng-dev
   xvfb xauth x11-utils xdotool imagemagick tmux
+  xterm mlterm kitty foot weston xfonts-base
   gnuplot-nox hyperfine python3 coreutils clang-format
   libcli11-dev libmuparser-dev librsvg2-bin help2man man-db
 )

@@ -2,16 +2,23 @@
 // writes to a pseudo-terminal (sixel read back pixel by pixel), and symbols as tmux shows them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "graphics/display.h"
+#include "graphics/sixel_image.h"
 #include "graphics/terminal_format.h"
 #include "graphics/terminal_picture.h"
 #include "raster/palette.h"
@@ -21,6 +28,7 @@
 #include "tests/display/run_command.h"
 #include "tests/display/sixel_decoder.h"
 #include "tests/support/on_path.h"
+#include "tests/support/png_reader.h"
 
 namespace {
 const std::string kClosingLine = "All done! hit a key";
@@ -30,30 +38,48 @@ const std::string kClosingLine = "All done! hit a key";
 TEST(TerminalLayout, ImagesScaleByWholeStepsWhenOneFitsAndShrinkOtherwise) {
     const struct {
         TerminalSize size;
-        int pictureWidth, pictureHeight, columns, rows;
+        int width, height, columns, rows;
     } cases[] = {
         {{64, 26, 10, 20}, 640, 480, 64, 24},     // exactly once, two rows left below
         {{128, 50, 10, 20}, 1280, 960, 128, 48},  // exactly twice
         {{200, 52, 10, 20}, 1280, 960, 128, 48},  // wide: twice, not 2.08 times
         {{80, 24, 10, 20}, 586, 440, 59, 22},     // shrunk to the height left
         {{80, 24, 8, 16}, 469, 352, 59, 22},
+        // Cells that do not divide the picture: the last column and row are covered in part,
+        // and the image is still the screen's own size.
+        {{110, 40, 6, 13}, 640, 480, 107, 37},
+        {{100, 40, 7, 14}, 640, 480, 92, 35},
+        {{80, 30, 9, 18}, 640, 480, 72, 27},
+        {{70, 26, 10, 22}, 640, 480, 64, 22},
+        // Never more than four times the screen, however large the terminal says it is.
+        {{1000, 1000, 10, 20}, 2560, 1920, 256, 96},
+        {{65535, 65535, 10, 20}, 2560, 1920, 256, 96},
+        {{65535, 65535, 1, 1}, 2560, 1920, 2560, 1920},
+        {{1, 3, 65535, 65535}, 2560, 1920, 1, 1},
+        // Nor larger than the terminal shows: xterm's 1000 x 1000 pixels allow only once.
+        {{216, 77, 6, 13, 1000, 1000}, 640, 480, 107, 37},
+        {{216, 77, 6, 13, 1400, 1100}, 1280, 960, 214, 74},
+        {{216, 77, 6, 13, 800, 480}, 640, 480, 107, 37},
+        {{216, 77, 6, 13, 600, 600}, 600, 450, 100, 35},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
-        const PictureLayout layout = pictureLayout(c.size, TerminalProtocol::sixel, 2);
-        EXPECT_EQ(layout.pictureWidth, c.pictureWidth);
-        EXPECT_EQ(layout.pictureHeight, c.pictureHeight);
-        EXPECT_EQ(layout.columns, c.columns);
-        EXPECT_EQ(layout.rows, c.rows);
-        EXPECT_EQ(layout.width, c.columns * c.size.cellWidth);
-        EXPECT_EQ(layout.height, c.rows * c.size.cellHeight);
-        EXPECT_EQ(layout.reach, 0);
+        SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " of " +
+                     std::to_string(c.size.cellWidth) + "x" + std::to_string(c.size.cellHeight));
+        for (const TerminalProtocol protocol :
+             {TerminalProtocol::sixel, TerminalProtocol::kitty, TerminalProtocol::iterm}) {
+            const PictureLayout layout = pictureLayout(c.size, protocol, 2);
+            EXPECT_EQ(layout.width, c.width);
+            EXPECT_EQ(layout.height, c.height);
+            EXPECT_EQ(layout.columns, c.columns);
+            EXPECT_EQ(layout.rows, c.rows);
+            EXPECT_EQ(layout.reach, 0);
+        }
     }
 }
 
 TEST(TerminalLayout, SymbolsKeepTheShapeAndLeaveTheRowsBelow) {
     const TerminalSize sizes[] = {{80, 24, 10, 20}, {100, 40, 10, 20}, {300, 80, 8, 16},
-                                  {40, 60, 10, 20}, {20, 5, 9, 18},    {1000, 300, 4, 8}};
+                                  {40, 60, 10, 20}, {20, 5, 9, 18},    {300, 200, 4, 8}};
     for (const TerminalSize& size : sizes) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         const PictureLayout layout = pictureLayout(size, TerminalProtocol::symbols, 2);
@@ -69,6 +95,22 @@ TEST(TerminalLayout, SymbolsKeepTheShapeAndLeaveTheRowsBelow) {
         EXPECT_EQ(layout.width, layout.columns * 8);
         EXPECT_EQ(layout.height, layout.rows * 8);
         EXPECT_EQ(layout.reach, 1);
+    }
+}
+
+TEST(TerminalLayout, SymbolsOfAHugeTerminalTakeAtMostTheLargestGrid) {
+    const TerminalSize sizes[] = {{1000, 1000, 10, 20},
+                                  {65535, 65535, 10, 20},
+                                  {65535, 65535, 1, 1},
+                                  {65535, 65535, 65535, 65535}};
+    for (const TerminalSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) + " of " +
+                     std::to_string(size.cellWidth) + "x" + std::to_string(size.cellHeight));
+        const PictureLayout layout = pictureLayout(size, TerminalProtocol::symbols, 2);
+        EXPECT_GE(layout.columns, 1);
+        EXPECT_LE(layout.columns, kMostSymbolColumns);
+        EXPECT_GE(layout.rows, 1);
+        EXPECT_LE(layout.rows, kMostSymbolRows);
     }
 }
 
@@ -143,7 +185,7 @@ TerminalFormat choose(const std::vector<std::string>& environment, std::string& 
     std::vector<char*> pointers;
     for (std::string& entry : copy) pointers.push_back(entry.data());
     pointers.push_back(nullptr);
-    return chooseTerminalFormat(pointers.data(), note);
+    return chooseTerminalFormat(pointers.data(), nullptr, note);
 }
 
 TEST(TerminalFormat, FollowsTheTerminalAndTheSetting) {
@@ -156,7 +198,7 @@ TEST(TerminalFormat, FollowsTheTerminalAndTheSetting) {
         {{"TERM=foot"}, P::sixel, C::colors240},
         {{"TERM=xterm-256color"}, P::symbols, C::direct},
         {{"TERM=xterm"}, P::symbols, C::colors240},
-        {{"TERM=linux"}, P::symbols, C::colors16},
+        {{"TERM=linux"}, P::symbols, C::console},
         // tmux passes no images through; only symbols are left.
         {{"TERM=foot", "TMUX=/tmp/tmux-0/default,1,0"}, P::symbols, C::colors240},
         {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, P::symbols, C::colors240},
@@ -186,6 +228,74 @@ TEST(TerminalFormat, UnknownSettingIsNotedAndTheChoiceIsAutomatic) {
     EXPECT_NE(note.find("sixel, kitty, iterm or symbols"), std::string::npos) << note;
 }
 
+// --- Symbols for the Linux console ----------------------------------------------------------
+
+std::string consoleSymbols(const Screen& screen, const TerminalSize& size) {
+    const PictureLayout layout = pictureLayout(size, TerminalProtocol::symbols, 2);
+    return encodeTerminalPicture(screen, {TerminalProtocol::symbols, TerminalColors::console},
+                                 layout, size);
+}
+
+TEST(ConsoleSymbols, EachColourInTheConsolesOwnTerms) {
+    // A flat screen of each colour: the eight dark ones as a background, the bright ones as a
+    // full block in the bold (bright) form of their foreground.
+    const char* const expected[kPaletteSize] = {
+        "22;30;40m ", "22;34;44m ", "22;32;42m ", "22;36;46m ", "22;31;41m ", "22;35;45m ",
+        "22;33;43m ", "22;37;47m ", "1;30;",      "1;34;",      "1;32;",      "1;36;",
+        "1;31;",      "1;35;",      "1;33;",      "1;37;",
+    };
+    static Screen screen;
+    for (int color = 0; color < kPaletteSize; ++color) {
+        SCOPED_TRACE("colour " + std::to_string(color));
+        std::memset(screen.pixels, color, sizeof screen.pixels);
+        const std::string bytes = consoleSymbols(screen, {4, 5, 10, 20});
+        EXPECT_EQ(bytes.compare(0, 2, "\x1b["), 0);
+        EXPECT_EQ(bytes.compare(2, std::strlen(expected[color]), expected[color]), 0) << bytes;
+        if (color >= 8) {
+            EXPECT_NE(bytes.find("\u2588"), std::string::npos) << bytes;
+        }
+    }
+}
+
+TEST(ConsoleSymbols, SceneUsesOnlyConsoleColoursAndFontBlocks) {
+    const std::string bytes = consoleSymbols(sceneAScreen(), {80, 24, 8, 16});
+    const std::set<std::string> blocks = {" ",      "\u2588", "\u2580", "\u2584", "\u258C",
+                                          "\u2590", "\u2591", "\u2592", "\u2593"};
+    std::set<int> parameters;
+    std::set<std::string> symbols;
+    for (size_t at = 0; at < bytes.size();) {
+        if (bytes[at] == '\x1b') {
+            ASSERT_EQ(bytes[at + 1], '[');
+            size_t end = at + 2;
+            std::string number;
+            for (; bytes[end] != 'm'; ++end) {
+                if (bytes[end] == ';') {
+                    parameters.insert(std::stoi(number));
+                    number.clear();
+                } else {
+                    number += bytes[end];
+                }
+            }
+            parameters.insert(std::stoi(number));
+            at = end + 1;
+        } else if (bytes[at] == '\n') {
+            ++at;
+        } else {
+            const size_t length = static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : 3;
+            symbols.insert(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    for (const int p : parameters) {
+        EXPECT_TRUE(p == 0 || p == 1 || p == 22 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47))
+            << "SGR " << p;
+    }
+    for (const std::string& symbol : symbols) {
+        EXPECT_EQ(blocks.count(symbol), 1u) << "symbol " << symbol;
+    }
+    EXPECT_GT(symbols.size(), 2u) << "a scene of lines needs more than blank and full cells";
+}
+
 // --- The display on a pseudo-terminal -----------------------------------------------------
 
 class TerminalDisplayTest : public testing::Test {
@@ -209,13 +319,49 @@ std::string escaped(const std::string& bytes) {
     return out;
 }
 
-TEST_F(TerminalDisplayTest, SixelReadsBackAsTheScreenOnceAndTwice) {
+// The decoded sixel image in palette colours: the registers are in percent, which a terminal
+// rounds back to levels near, not at, the palette's.
+RgbImage inPaletteColors(RgbImage image) {
+    for (size_t i = 0; i < image.rgb.size(); i += 3) {
+        const PaletteColor& p = kPalette[nearestPaletteColor(&image.rgb[i])];
+        image.rgb[i] = p.red;
+        image.rgb[i + 1] = p.green;
+        image.rgb[i + 2] = p.blue;
+    }
+    return image;
+}
+
+// The screen sampled as the display shrinks it, in palette colours.
+RgbImage shrunkPicture(const Screen& screen, int width, int height) {
+    const std::vector<uint8_t> samples = sampleScreen(screen, width, height, 0);
+    RgbImage image{width, height, {}};
+    for (const uint8_t sample : samples) {
+        image.rgb.push_back(kPalette[sample].red);
+        image.rgb.push_back(kPalette[sample].green);
+        image.rgb.push_back(kPalette[sample].blue);
+    }
+    return image;
+}
+
+TEST_F(TerminalDisplayTest, SixelReadsBackAsTheScreenAtEveryCellSize) {
     setenv("SURFACES_TERMINAL", "sixel", 1);
-    const Screen& screen = sceneAScreen();
-    const struct { int columns, rows, scale; } cases[] = {{64, 26, 1}, {128, 50, 2}};
+    const Screen& screen = patternScreen();
+    // Cells that divide neither 640 nor 480, heights that are no multiple of six, and a terminal
+    // too small for the screen, where the picture is shrunk. A terminal that does not tell the
+    // largest sixel image it takes gets at most 1000 x 1000 pixels, so once even where twice
+    // would fit.
+    const struct {
+        int columns, rows, cellWidth, cellHeight, width, height;
+    } cases[] = {
+        {64, 26, 10, 20, 640, 480},  {128, 50, 10, 20, 640, 480}, {110, 40, 6, 13, 640, 480},
+        {220, 76, 6, 13, 640, 480},  {100, 40, 7, 14, 640, 480},  {80, 30, 9, 18, 640, 480},
+        {70, 26, 10, 22, 640, 480},  {90, 38, 8, 15, 640, 480},   {80, 24, 10, 20, 586, 440},
+        {100, 32, 11, 17, 640, 480},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE("scale " + std::to_string(c.scale));
-        PtyOutput terminal(c.columns, c.rows, c.columns * 10, c.rows * 20);
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " cells of " +
+                     std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight));
+        PtyOutput terminal(c.columns, c.rows, c.columns * c.cellWidth, c.rows * c.cellHeight);
         ASSERT_TRUE(terminal.ready());
         std::string reason;
         std::unique_ptr<Display> display = openTerminalDisplay(reason);
@@ -226,27 +372,43 @@ TEST_F(TerminalDisplayTest, SixelReadsBackAsTheScreenOnceAndTwice) {
         const std::string bytes = terminal.finish();
         ASSERT_TRUE(display) << reason;
 
-        // Cleared on entering the mode, then the image from the top-left corner.
-        const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1bP";
+        // Cleared on entering the mode, then the image from the top-left corner with the 16
+        // colours as its registers and its true size.
+        const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1bP0;1;0q\"1;1;" +
+                                  std::to_string(c.width) + ";" + std::to_string(c.height) +
+                                  "#0;2;0;0;0#1;2;0;0;67#2;2;0;67;0";
         ASSERT_EQ(bytes.compare(0, start.size(), start), 0) << escaped(bytes);
         const SixelPicture picture = decodeSixel(bytes);
         ASSERT_EQ(picture.error, "");
         EXPECT_EQ(picture.unpainted, 0);
-        RgbImage numbers = picture.image;
-        for (size_t i = 0; i < numbers.rgb.size(); i += 3) {
-            const PaletteColor& p = kPalette[nearestPaletteColor(&numbers.rgb[i])];
-            numbers.rgb[i] = p.red;
-            numbers.rgb[i + 1] = p.green;
-            numbers.rgb[i + 2] = p.blue;
-        }
-        EXPECT_EQ(
-            compareImages(numbers, expectedPicture(screen, c.scale, 640 * c.scale, 480 * c.scale)),
-            "");
-        // Then the cursor under the picture, where the closing line goes.
+        const RgbImage expected = c.width == 640 * (c.width / 640)
+                                      ? expectedPicture(screen, c.width / 640, c.width, c.height)
+                                      : shrunkPicture(screen, c.width, c.height);
+        EXPECT_EQ(compareImages(inPaletteColors(picture.image), expected), "");
+        // Then the cursor under the cells the picture covers, where the closing line goes.
+        const int rows = (c.height + c.cellHeight - 1) / c.cellHeight;
         const std::string end =
-            "\x1b\\\x1b[" + std::to_string(24 * c.scale + 1) + ";1H" + kClosingLine + "\n";
+            "\x1b\\\x1b[" + std::to_string(rows + 1) + ";1H" + kClosingLine + "\n";
         ASSERT_GE(bytes.size(), end.size());
         EXPECT_EQ(bytes.substr(bytes.size() - end.size()), end);
+    }
+}
+
+TEST(SixelImage, TheLastBandPaintsOnlyTheRowsInsideTheImage) {
+    // Heights 1 to 13 of a 3-pixel-wide picture, every pixel colour 9: each band sets exactly
+    // the bits of its rows, and the decoder sees no pixel outside the declared height.
+    for (int height = 1; height <= 13; ++height) {
+        SCOPED_TRACE("height " + std::to_string(height));
+        const std::vector<uint8_t> pixels(static_cast<size_t>(3 * height), 9);
+        const std::string bytes = encodeSixel(pixels.data(), 3, height, 3);
+        const SixelPicture picture = decodeSixel(bytes);
+        ASSERT_EQ(picture.error, "");
+        EXPECT_EQ(picture.unpainted, 0);
+        EXPECT_EQ(picture.image.height, height);
+        const int lastBandRows = (height - 1) % 6 + 1;
+        const char lastSixel = static_cast<char>('?' + (1 << lastBandRows) - 1);
+        EXPECT_EQ(bytes.substr(bytes.size() - 7),
+                  std::string("#9") + lastSixel + lastSixel + lastSixel + "\x1b\\");
     }
 }
 
@@ -287,39 +449,124 @@ TEST_F(TerminalDisplayTest, KittyCarriesTheScreenInItsExactColours) {
     std::string reason;
     const std::string bytes = showForced("kitty", screen, reason);
     ASSERT_NE(bytes, "") << reason;
-    const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b_Ga=T,f=32,s=640,v=480,c=64,r=24,";
+    // No cell count: kitty shows the image at its own size rather than fitting it to cells.
+    const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b_Ga=T,f=24,s=640,v=480,q=2,m=1;";
     ASSERT_EQ(bytes.compare(0, start.size(), start), 0) << escaped(bytes);
-    // The image travels as base64 RGBA in chunks: ESC _ G [keys] ; data ESC \.
-    std::string rgba;
+    // The image travels as base64 RGB in chunks: ESC _ G [keys] ; data ESC \.
+    std::string rgb;
+    size_t chunks = 0;
     for (size_t at = bytes.find("\x1b_G"); at != std::string::npos;
          at = bytes.find("\x1b_G", at + 1)) {
         const size_t end = bytes.find("\x1b\\", at);
         ASSERT_NE(end, std::string::npos);
         const size_t data = bytes.find(';', at);
-        if (data < end) rgba += decodeBase64(bytes.substr(data + 1, end - data - 1));
+        ASSERT_LT(data, end);
+        EXPECT_LE(end - data - 1, 4096u) << "chunk " << chunks;
+        const bool last = bytes.find("\x1b_G", end) == std::string::npos;
+        EXPECT_EQ(bytes.substr(data - 3, 3), last ? "m=0" : "m=1") << "chunk " << chunks;
+        rgb += decodeBase64(bytes.substr(data + 1, end - data - 1));
+        ++chunks;
     }
-    ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
-    RgbImage image{640, 480, {}};
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        for (size_t k = 0; k < 3; ++k) image.rgb.push_back(static_cast<uint8_t>(rgba[i + k]));
-    }
+    ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
+    RgbImage image{640, 480, std::vector<uint8_t>(rgb.begin(), rgb.end())};
     EXPECT_EQ(compareImages(image, expectedPicture(screen, 1, 640, 480)), "");
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "\x1b[25;1H");
 }
 
-TEST_F(TerminalDisplayTest, ITermGetsOneInlineImageOfThePictureSize) {
+TEST_F(TerminalDisplayTest, ITermGetsThePngOfTheScreenAtItsSize) {
+    const Screen& screen = patternScreen();
     std::string reason;
-    const std::string bytes = showForced("iterm", sceneAScreen(), reason);
+    const std::string bytes = showForced("iterm", screen, reason);
     ASSERT_NE(bytes, "") << reason;
-    const std::string start =
-        "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b]1337;File=inline=1;width=64;height=24;"
-        "preserveAspectRatio=0:";
+    const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b]1337;File=inline=1;size=";
     ASSERT_EQ(bytes.compare(0, start.size(), start), 0) << escaped(bytes);
+    const size_t colon = bytes.find(':', start.size());
     const size_t bell = bytes.find('\a', start.size());
+    ASSERT_NE(colon, std::string::npos);
     ASSERT_NE(bell, std::string::npos);
-    // A TIFF file, little-endian.
-    EXPECT_EQ(decodeBase64(bytes.substr(start.size(), 8)).substr(0, 4), std::string("II*\0", 4));
+    const std::string png = decodeBase64(bytes.substr(colon + 1, bell - colon - 1));
+    EXPECT_EQ(bytes.substr(start.size(), colon - start.size()),
+              std::to_string(png.size()) + ";width=640px;height=480px;preserveAspectRatio=0");
+    // libpng reads it back as the screen: its palette is ours and every index is the pixel's.
+    const DecodedPng decoded = decodePng(png);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_EQ(decoded.width, 640u);
+    ASSERT_EQ(decoded.height, 480u);
+    ASSERT_GE(decoded.palette.size(), 16u);
+    for (int i = 0; i < kPaletteSize; ++i) {
+        EXPECT_EQ(decoded.palette[static_cast<size_t>(i)],
+                  static_cast<uint32_t>(kPalette[i].red << 16 | kPalette[i].green << 8 |
+                                        kPalette[i].blue));
+    }
+    EXPECT_TRUE(std::equal(decoded.indices.begin(), decoded.indices.end(), screen.pixels));
     EXPECT_EQ(bytes.substr(bell + 1), "\x1b[25;1H");
+}
+
+TEST_F(TerminalDisplayTest, ImagesOfAHugeTerminalStayAtFourTimesTheScreen) {
+    for (const char* protocol : {"sixel", "kitty", "iterm"}) {
+        SCOPED_TRACE(protocol);
+        setenv("SURFACES_TERMINAL", protocol, 1);
+        PtyOutput terminal(65535, 65535, 65535, 65535);
+        std::string reason;
+        std::unique_ptr<Display> display = openTerminalDisplay(reason);
+        if (display) display->show(patternScreen());
+        const std::string bytes = terminal.finish();
+        ASSERT_TRUE(display) << reason;
+        // Four times the screen in RGB and base64 is about 20 MB; the sixels and the PNG far less.
+        EXPECT_LT(bytes.size(), 21u * 1000 * 1000);
+        EXPECT_GT(bytes.size(), 1000u);
+    }
+}
+
+// Memory that runs out while the picture is made: the display gives up drawing with one line on
+// standard error, and the program goes on. In a child with its address space limited.
+TEST_F(TerminalDisplayTest, RunningOutOfMemoryLeavesTheTerminalWithANote) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+    const Screen& screen = patternScreen();
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("SURFACES_TERMINAL", "kitty", 1);
+        int master = -1;
+        int slave = -1;
+        winsize size{65535, 65535, 65535, 65535};
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) _exit(3);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        dup2(slave, STDOUT_FILENO);
+        dup2(errors[1], STDERR_FILENO);
+        // Room for what the display needs to start, not for four times the screen in RGB.
+        long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(4);
+        std::fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + 8u * 1024 * 1024;
+        const rlimit address{limit, limit};
+        if (setrlimit(RLIMIT_AS, &address) != 0) _exit(5);
+        std::string reason;
+        std::unique_ptr<Display> display = openTerminalDisplay(reason);
+        if (!display) _exit(6);
+        display->show(screen);
+        display->show(screen);  // and no second try
+        _exit(0);
+    }
+    close(errors[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said,
+              "the terminal cannot show the screen (out of memory for its picture); using "
+              "off-screen drawing instead\n");
+#endif
 }
 
 TEST_F(TerminalDisplayTest, PrintsOnlyWhenTheScreenChanged) {

@@ -114,6 +114,15 @@ void PtyProgram::type(const std::string& keys) {
     }
 }
 
+void PtyProgram::resize(int columns, int rows, int pixelWidth, int pixelHeight) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(pixelWidth);
+    size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
 void PtyProgram::signal(int signal) {
     kill(program_, signal);
 }

@@ -29,6 +29,8 @@ public:
     const std::string& output(int quietMs = 0);
 
     void type(const std::string& keys);
+    // Gives the terminal a new size in cells and pixels, as a resized window does.
+    void resize(int columns, int rows, int pixelWidth, int pixelHeight);
     // Sends a signal to the program (not to the stand-in shell).
     void signal(int signal);
 

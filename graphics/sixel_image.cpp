@@ -1,0 +1,76 @@
+// The sixel encoder: one pass over each band of six rows, one run-length coded line per colour
+// that the band uses.
+#include "graphics/sixel_image.h"
+
+#include <array>
+#include <vector>
+
+#include "raster/palette.h"
+
+namespace {
+constexpr int kBandRows = 6;
+constexpr char kFirstSixel = '?';  // the sixel with no bit set; bit n is row n of the band
+// A run longer than this is written as a repeat (! count sixel) rather than as the sixels.
+constexpr int kShortestRepeat = 4;
+
+int percent(uint8_t level) {
+    return (level * 100 + 127) / 255;
+}
+
+void appendRun(std::string& out, char sixel, int count) {
+    if (count >= kShortestRepeat) {
+        out += '!';
+        out += std::to_string(count);
+        out += sixel;
+    } else {
+        out.append(static_cast<size_t>(count), sixel);
+    }
+}
+}  // namespace
+
+std::string encodeSixel(const uint8_t* pixels, int width, int height, int pitch) {
+    // P2 = 1: bits left clear keep what is under them, so the rows of the last band that lie
+    // below the image change nothing; every pixel inside it is painted.
+    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+    for (int i = 0; i < kPaletteSize; ++i) {
+        const PaletteColor& c = kPalette[i];
+        out += "#" + std::to_string(i) + ";2;" + std::to_string(percent(c.red)) + ";" +
+               std::to_string(percent(c.green)) + ";" + std::to_string(percent(c.blue));
+    }
+    const size_t columns = static_cast<size_t>(width);
+    // The sixel of every colour in every column of the band: the rows where that colour is.
+    std::vector<std::array<uint8_t, kPaletteSize>> bits(columns);
+    for (int top = 0; top < height; top += kBandRows) {
+        std::array<bool, kPaletteSize> used{};
+        for (auto& column : bits) column.fill(0);
+        for (int row = 0; row < kBandRows && top + row < height; ++row) {
+            const uint8_t* line =
+                pixels + static_cast<size_t>(top + row) * static_cast<size_t>(pitch);
+            for (size_t x = 0; x < columns; ++x) {
+                const int color = line[x] & 0x0F;
+                bits[x][static_cast<size_t>(color)] |= static_cast<uint8_t>(1 << row);
+                used[static_cast<size_t>(color)] = true;
+            }
+        }
+        bool first = true;
+        for (size_t color = 0; color < static_cast<size_t>(kPaletteSize); ++color) {
+            if (!used[color]) continue;
+            if (!first) out += '$';  // back to the band's start for the next colour
+            first = false;
+            out += '#' + std::to_string(color);
+            // Runs of one sixel; trailing empty ones are left out.
+            size_t end = columns;
+            while (end > 0 && bits[end - 1][color] == 0) --end;
+            for (size_t x = 0; x < end;) {
+                const uint8_t value = bits[x][color];
+                size_t run = 1;
+                while (x + run < end && bits[x + run][color] == value) ++run;
+                appendRun(out, static_cast<char>(kFirstSixel + value), static_cast<int>(run));
+                x += run;
+            }
+        }
+        if (top + kBandRows < height) out += '-';
+    }
+    out += "\x1b\\";
+    return out;
+}
