@@ -18,10 +18,10 @@ bool KeyReader::fill(int timeoutMs) {
     if (ended_) return false;
     bool any = false;
     for (;;) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, any ? 0 : timeoutMs);
+        pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = ::poll(p, wakeFd_ >= 0 ? 2 : 1, any ? 0 : timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return any;
+        if (ready <= 0 || p[0].revents == 0) return any;  // the time is up, or woken
         char buffer[4096];
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -8,7 +8,9 @@
 
 class KeyReader {
 public:
-    explicit KeyReader(int fd) : fd_(fd) {}
+    // `wakeFd`, when not -1, ends a wait as a key would when it becomes readable; its reader
+    // empties it.
+    explicit KeyReader(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
 
     int fd() const { return fd_; }
     bool ended() const { return ended_; }
@@ -24,6 +26,7 @@ private:
     bool fill(int timeoutMs);
 
     int fd_;
+    int wakeFd_;
     bool ended_ = false;
     bool endReported_ = false;
     std::string pending_;
