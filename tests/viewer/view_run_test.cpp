@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/palette.h"
+#include "tests/display/rgb_image.h"
+#include "tests/display/sixel_decoder.h"
 #include "tests/support/child_exit.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
@@ -132,18 +135,20 @@ TEST(ViewerOffScreen, ASizeOtherThanTheScreenIsDrawnAndPrinted) {
 
 class AtTerminal {
 public:
-    explicit AtTerminal(const std::string& folder) {
-        termios settings{};
-        cfmakeraw(&settings);
-        settings.c_iflag = ICRNL | IXON;
-        settings.c_oflag = OPOST | ONLCR;
-        settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
-        settings.c_cflag = CS8 | CREAD;
-        cfsetispeed(&settings, B38400);
-        cfsetospeed(&settings, B38400);
-        const std::vector<std::string> env = environmentWith({"SURFACES_DISPLAY=none"});
+    explicit AtTerminal(const std::string& folder, const std::vector<std::string>& args = {"a"},
+                        const std::vector<std::string>& settings = {"SURFACES_DISPLAY=none"},
+                        winsize size = {24, 80, 0, 0}) {
+        termios line{};
+        cfmakeraw(&line);
+        line.c_iflag = ICRNL | IXON;
+        line.c_oflag = OPOST | ONLCR;
+        line.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+        line.c_cflag = CS8 | CREAD;
+        cfsetispeed(&line, B38400);
+        cfsetospeed(&line, B38400);
+        const std::vector<std::string> env = environmentWith(settings);
         int slave = -1;
-        if (openpty(&master_, &slave, nullptr, &settings, nullptr) != 0) return;
+        if (openpty(&master_, &slave, nullptr, &line, &size) != 0) return;
         tcgetattr(slave, &before_);
         pid_ = fork();
         if (pid_ == 0) {
@@ -156,7 +161,7 @@ public:
             if (slave > STDERR_FILENO) close(slave);
             close(master_);
             if (chdir(folder.c_str()) != 0) _exit(126);
-            execChild(kView, {"a"}, env, {});
+            execChild(kView, args, env, {});
         }
         close(slave);
     }
@@ -265,6 +270,61 @@ TEST(ViewerAtTerminal, ASignalGivesTheTerminalBack) {
     ASSERT_TRUE(terminal.exited(status));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describeStatus(status);
     EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+}
+
+// A terminal of 64 x 26 cells of 10 x 20 pixels gives the picture 640 x 480 pixels above the
+// status and cursor lines: each frame is a sixel image of the render tool's picture, drawn over
+// the last one from the top-left corner as one synchronized update.
+TEST(ViewerAtTerminal, SixelFramesAreTheRenderToolsPictureDrawnInPlace) {
+    ScratchFolder folder;
+    AtTerminal terminal(
+        folder.path(), {"a"},
+        {"SURFACES_DISPLAY=terminal", "SURFACES_TERMINAL=sixel", "TERM=xterm-256color"},
+        {26, 64, 640, 520});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor("surfaces-view --view=45,210,15,100 640x480"))
+        << terminal.output().size();
+    ASSERT_TRUE(terminal.inKeyMode());
+    terminal.type("\x1b[C");
+    ASSERT_TRUE(terminal.waitFor("surfaces-view --view=45,210,20,100 640x480"));
+    terminal.type("q");
+    int status = 0;
+    ASSERT_TRUE(terminal.exited(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+
+    const std::string& out = terminal.output();
+    // Cleared once at the start; after that every frame replaces the last in place.
+    const std::string frameStart = "\x1b[?2026h\x1b[H\x1bP";
+    const size_t first = out.find(frameStart);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.substr(0, first).find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[2J", first), std::string::npos) << "cleared between frames";
+    const size_t last = out.rfind(frameStart);
+    ASSERT_NE(last, first) << "only one frame";
+    const std::string frameEnd =
+        "\x1b\\\x1b[25;1Hsurfaces-view --view=45,210,20,100 640x480\x1b[K"
+        "\x1b[?2026l";
+    EXPECT_EQ(out.compare(out.find("\x1b\\", last), frameEnd.size(), frameEnd), 0);
+    EXPECT_NE(out.find("surfaces-render a --view=45,210,20,100 --png surfaces-view.png", last),
+              std::string::npos);
+
+    const SixelPicture picture = decodeSixel(out.substr(last));
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(picture.unpainted, 0);
+    ASSERT_EQ(render({"a", "--view=45,210,20,100"}, folder.file("expected.png")), "");
+    const RgbPng expected = readPngRgb(folder.file("expected.png"));
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(picture.image.width, 640);
+    ASSERT_EQ(picture.image.height, 480);
+    // The sixel palette rounds the colours; each comes back to its own palette colour.
+    long differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); i += 3) {
+        const PaletteColor& c = kPalette[nearestPaletteColor(&picture.image.rgb[i])];
+        differing += c.red != expected.pixels[i] || c.green != expected.pixels[i + 1] ||
+                     c.blue != expected.pixels[i + 2];
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
