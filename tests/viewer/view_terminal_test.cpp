@@ -1,0 +1,222 @@
+// surfaces-view inside real terminals: tmux (symbols), and xterm and mlterm on a private Xvfb
+// (their own sixel or symbols), driven by keys as a user types them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scene/scenes.h"
+#include "tests/display/run_command.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/on_path.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/viewer/view_run_support.h"
+#include "viewer/frame.h"
+#include "viewer/function_rows.h"
+
+namespace {
+using namespace viewer_runs;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Only spaces and block elements (U+2580 to U+259F): what a picture in symbols is made of.
+bool onlyBlocks(const std::string& line) {
+    for (size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c != 0xE2 || i + 2 >= line.size()) return false;
+        const int code = ((c & 0x0F) << 12) |
+                         ((static_cast<unsigned char>(line[i + 1]) & 0x3F) << 6) |
+                         (static_cast<unsigned char>(line[i + 2]) & 0x3F);
+        if (code < 0x2580 || code > 0x259F) return false;
+        i += 3;
+    }
+    return true;
+}
+
+// A shell line that runs the viewer in `folder` with the terminal's settings noted before and
+// after, and its exit status, in files there.
+std::string viewerCommand(const std::string& folder, const std::string& args) {
+    return "cd '" + folder + "' && stty -g > before && env SURFACES_DISPLAY=terminal " + kView +
+           " " + args + "; echo $? > status; stty -g > after; sleep 60";
+}
+
+bool waitForFile(const std::string& path, int timeoutMs = kTimeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (readFile(path).empty()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class TmuxServer {
+public:
+    TmuxServer() : socket_("surfaces-view-" + std::to_string(getpid())) {}
+    ~TmuxServer() { run({"kill-server"}); }
+    CommandResult run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+        return runCommand(args);
+    }
+    std::vector<std::string> pane() const { return lines(run({"capture-pane", "-p"}).out); }
+    // Waits until some line of the pane is `text`; its row, or -1.
+    int waitForLine(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto shown = pane();
+            for (size_t row = 0; row < shown.size(); ++row) {
+                if (shown[row] == text) return static_cast<int>(row);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+private:
+    std::string socket_;
+};
+
+TEST(ViewerInTmux, SymbolsRedrawInPlaceAndFollowKeysAndResizes) {
+    if (!onPath("tmux")) GTEST_SKIP() << "needs tmux";
+    ScratchFolder folder;
+    TmuxServer tmux;
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "100", "-y", "30",
+                        "TERM=tmux-256color " + viewerCommand(folder.path(), "a")})
+                  .status,
+              0);
+    // 100 x 28 cells of two by four pixels above the status and cursor lines.
+    EXPECT_EQ(tmux.waitForLine("surfaces-view --view=45,210,15,100 200x112"), 28);
+    tmux.run({"send-keys", "Right", "S-Up", "]"});
+    EXPECT_EQ(tmux.waitForLine("surfaces-view --view=46,215,20,100 200x112"), 28);
+    const auto shown = tmux.pane();
+    ASSERT_GE(shown.size(), 28u);
+    int drawn = 0;
+    for (size_t row = 0; row < 28; ++row) {
+        EXPECT_TRUE(onlyBlocks(shown[row])) << "row " << row << ": " << shown[row];
+        drawn += shown[row].find_first_not_of(' ') != std::string::npos;
+    }
+    EXPECT_GT(drawn, 20) << "the picture is missing";
+
+    tmux.run({"resize-window", "-x", "80", "-y", "20"});
+    EXPECT_EQ(tmux.waitForLine("surfaces-view --view=46,215,20,100 160x72"), 18);
+    tmux.run({"send-keys", "s"});
+    EXPECT_EQ(
+        tmux.waitForLine("surfaces-view --view=46,215,20,100 160x72  saved surfaces-view-1.png"),
+        18);
+    tmux.run({"send-keys", "q"});
+    ASSERT_TRUE(waitForFile(folder.file("status")));
+    EXPECT_EQ(readFile(folder.file("status")), "0\n");
+    EXPECT_EQ(readFile(folder.file("before")), readFile(folder.file("after")));
+    // The command under the status line, the picture left above it (its line feed moves the
+    // last line up).
+    const int command = tmux.waitForLine(
+        "surfaces-render a --view=46,215,20,100 --size 160x72 --png surfaces-view.png");
+    ASSERT_GE(command, 1);
+    const auto last = tmux.pane();
+    EXPECT_EQ(last[static_cast<size_t>(command) - 1],
+              "surfaces-view --view=46,215,20,100 160x72  saved surfaces-view-1.png");
+    const RgbPng saved = readPngRgb(folder.file("surfaces-view-1.png"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(saved.width, 160u);
+    EXPECT_EQ(saved.height, 72u);
+}
+
+// A terminal emulator on the test's own X server, its keys typed with xdotool.
+struct Emulator {
+    const char* program;
+    std::vector<std::string> args;  // before the command to run
+};
+
+class InEmulator : public testing::TestWithParam<Emulator> {};
+
+TEST_P(InEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
+    const Emulator& emulator = GetParam();
+    for (const char* tool : {"Xvfb", "xdotool", emulator.program}) {
+        if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    XvfbServer display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ScratchFolder folder;
+    const std::string title = "surfaces-view-test-" + std::to_string(getpid());
+    std::vector<std::string> command{"env", "DISPLAY=" + display.name(), "timeout", "120",
+                                     emulator.program};
+    for (const std::string& arg : emulator.args) {
+        command.push_back(arg == "TITLE" ? title : arg);
+    }
+    command.push_back("sh");
+    command.push_back("-c");
+    command.push_back(viewerCommand(folder.path(), "b"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("env", [&] {
+            static std::vector<char*> argv;
+            for (std::string& a : command) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            return argv.data();
+        }());
+        _exit(127);
+    }
+    const CommandResult window = runCommand({"env", "DISPLAY=" + display.name(), "xdotool",
+                                             "search", "--sync", "--onlyvisible", "--name", title},
+                                            20000);
+    const std::string id = window.out.substr(0, window.out.find('\n'));
+    if (id.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        GTEST_SKIP() << emulator.program << " did not open a window on Xvfb";
+    }
+    // The picture is on show once the viewer's frame is written; keys then reach it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto key = [&](const std::string& name) {
+        runCommand({"env", "DISPLAY=" + display.name(), "xdotool", "windowfocus", "--sync", id});
+        runCommand({"env", "DISPLAY=" + display.name(), "xdotool", "key", name});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    key("Left");
+    key("bracketleft");
+    key("s");
+    key("q");
+    const bool ended = waitForFile(folder.file("status"), 30000);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(ended) << "the viewer did not end";
+    EXPECT_EQ(readFile(folder.file("status")), "0\n");
+    EXPECT_EQ(readFile(folder.file("before")), readFile(folder.file("after")));
+    // The saved picture is scene b turned by the two keys, at the pixel size the terminal gave.
+    const DecodedPng saved = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    const FunctionRows rows(normalProductScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, normalProductScene.xRange, normalProductScene.yRange});
+    Canvas expected;
+    drawFrame(mesh, {30, 175, 55, 100}, static_cast<int>(saved.width),
+              static_cast<int>(saved.height), expected);
+    EXPECT_TRUE(saved.indices == expected.pixels)
+        << emulator.program << " at " << saved.width << "x" << saved.height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, InEmulator,
+    testing::Values(Emulator{"xterm", {"-ti", "vt340", "-title", "TITLE", "-e"}},
+                    Emulator{"mlterm", {"--title", "TITLE", "-e"}},
+                    Emulator{"kitty", {"--title", "TITLE"}}),
+    [](const testing::TestParamInfo<Emulator>& info) { return std::string(info.param.program); });
+
+}  // namespace
