@@ -231,7 +231,7 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason) {
+std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason, std::string& note) {
     if (isatty(STDOUT_FILENO) != 1) {
         reason = "standard output is not a terminal";
         return nullptr;
@@ -259,9 +259,8 @@ std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
-    std::string note;
+    note.clear();
     const TerminalFormat format = chooseTerminalFormat(environ, note);
-    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
     std::fflush(stdout);
     writeAll("\x1b[?25l\x1b[H\x1b[2J");
     return std::make_unique<ChafaTerminal>(format);

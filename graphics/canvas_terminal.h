@@ -31,5 +31,6 @@ public:
 
 // The terminal, cleared, with the cursor hidden until it is given back; the cursor is left
 // under the status line when the terminal is destroyed. Null with the reason when standard
-// output is not a terminal that shows colours, or it is too small.
-std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason);
+// output is not a terminal that shows colours, or it is too small. `note` is a line for the user
+// about the setting of the picture protocol, or "".
+std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason, std::string& note);

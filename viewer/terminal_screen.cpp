@@ -63,8 +63,12 @@ private:
 }  // namespace
 
 std::unique_ptr<ViewerScreen> openTerminalScreen(std::string& reason) {
-    auto terminal = openCanvasTerminal(reason);
+    std::string note;
+    auto terminal = openCanvasTerminal(reason, note);
     if (terminal == nullptr) return nullptr;
     if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
-    return std::make_unique<TerminalScreen>(std::move(terminal));
+    auto screen = std::make_unique<TerminalScreen>(std::move(terminal));
+    // Written before the clear it would vanish; under the first picture it stays.
+    if (!note.empty()) screen->say(note, true);
+    return screen;
 }

@@ -144,6 +144,10 @@ struct Emulator {
     std::vector<std::string> args;  // before the command to run
 };
 
+void PrintTo(const Emulator& emulator, std::ostream* out) {
+    *out << emulator.program;
+}
+
 class InEmulator : public testing::TestWithParam<Emulator> {};
 
 TEST_P(InEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
