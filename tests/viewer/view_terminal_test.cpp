@@ -52,10 +52,10 @@ bool onlyBlocks(const std::string& line) {
 }
 
 // A shell line that runs the viewer in `folder` with the terminal's settings noted before and
-// after, and its exit status, in files there.
+// after, and then its exit status, in files there.
 std::string viewerCommand(const std::string& folder, const std::string& args) {
     return "cd '" + folder + "' && stty -g > before && env SURFACES_DISPLAY=terminal " + kView +
-           " " + args + "; echo $? > status; stty -g > after; sleep 60";
+           " " + args + "; s=$?; stty -g > after; echo $s > status; sleep 60";
 }
 
 bool waitForFile(const std::string& path, int timeoutMs = kTimeoutMs) {
