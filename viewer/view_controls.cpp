@@ -1,10 +1,22 @@
 // Keys, drags and the wheel to view changes, and a batch of events to draw, save and quit steps.
 #include "viewer/view_controls.h"
 
+#include <cmath>
+
 namespace {
 using console::KeyName;
 
 enum class Effect { none, changed, savePng, saveSvg, quit };
+
+// The distance times or over the factor, unless that leaves the finite, non-zero doubles: the
+// printed view must stay one the render tool accepts (and a step that changes nothing draws
+// nothing).
+Effect scaleDistance(ViewState& v, bool farther) {
+    const double next = farther ? v.distance * kDistanceFactor : v.distance / kDistanceFactor;
+    if (!std::isfinite(next) || next == 0.0 || next == v.distance) return Effect::none;
+    v.distance = next;
+    return Effect::changed;
+}
 
 // Whole degrees out of the pixels dragged so far; the rest stays for the next drag.
 double takeDegrees(int& pixels) {
@@ -45,12 +57,10 @@ Effect applyKey(ViewerState& state, const console::KeyPress& key) {
             return Effect::changed;
         case '+':
         case '=':
-            v.distance = v.distance * kDistanceFactor;
-            return Effect::changed;
+            return scaleDistance(v, true);
         case '-':
         case '_':
-            v.distance = v.distance / kDistanceFactor;
-            return Effect::changed;
+            return scaleDistance(v, false);
         case 'r':
             v = state.start;
             state.dragX = state.dragY = 0;
@@ -82,14 +92,16 @@ Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
             state.view.elevation = state.view.elevation + elevation;
             return Effect::changed;
         }
-        case CanvasEvent::Kind::wheel:
+        case CanvasEvent::Kind::wheel: {
+            Effect effect = Effect::none;
             for (int i = 0; i < event.notches; ++i) {
-                state.view.distance = state.view.distance / kDistanceFactor;
+                if (scaleDistance(state.view, false) == Effect::changed) effect = Effect::changed;
             }
             for (int i = 0; i > event.notches; --i) {
-                state.view.distance = state.view.distance * kDistanceFactor;
+                if (scaleDistance(state.view, true) == Effect::changed) effect = Effect::changed;
             }
-            return event.notches != 0 ? Effect::changed : Effect::none;
+            return effect;
+        }
         case CanvasEvent::Kind::resize:
             if (event.width <= 0 || event.height <= 0) return Effect::none;
             state.width = event.width;

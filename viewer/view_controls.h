@@ -9,9 +9,9 @@
 
 // Arrows turn by kTurnDegrees (kFineTurnDegrees with Shift): Left and Right the azimuth, Up and
 // Down the elevation; [ and ] the roll by kTurnDegrees. + and - (or = and _) multiply and divide
-// the distance by kDistanceFactor; a wheel notch away from the user divides it (the eye comes
-// closer), towards the user multiplies it. Dragging turns by one degree every
-// kDragPixelsPerDegree pixels: right raises the azimuth, down the elevation. Angles only ever
+// the distance by kDistanceFactor (never to infinity or zero); a wheel notch away from the user
+// divides it (the eye comes closer), towards the user multiplies it. Dragging turns by one degree
+// every kDragPixelsPerDegree pixels: right raises the azimuth, down the elevation. Angles only ever
 // change by whole degrees added to whole degrees, so they stay exact integers.
 constexpr double kTurnDegrees = 5.0;
 constexpr double kFineTurnDegrees = 1.0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,18 @@ TEST(ViewControls, EventsChangeTheViewByExactSteps) {
         planSteps(state, true, events);
         EXPECT_EQ(state.view, c.expected) << c.name << ": got " << viewArgument(state.view)
                                           << ", expected " << viewArgument(c.expected);
+    }
+}
+
+TEST(ViewControls, TheDistanceStaysFiniteAndAboveZero) {
+    for (const char key : {'+', '-'}) {
+        ViewerState state = startState();
+        planSteps(state, true, std::vector<CanvasEvent>(20000, character(key)));
+        EXPECT_TRUE(std::isfinite(state.view.distance)) << key;
+        EXPECT_GT(state.view.distance, 0.0) << key;
+        // At the limit a further press changes nothing and draws nothing.
+        EXPECT_TRUE(planSteps(state, true, {character(key)}).empty()) << key;
+        EXPECT_TRUE(planSteps(state, true, {wheel(key == '+' ? -3 : 3)}).empty()) << key;
     }
 }
 
