@@ -5,13 +5,15 @@
 #include "viewer/view_state.h"
 #include "viewer/viewer_screen.h"
 
-// Shows the mesh at `start` and follows the user's keys and pointer until a quit, closing or the
-// end of the input. Returns the view shown last and its size.
+// The view shown last, and its size.
 struct ViewerEnd {
     ViewState view;
     int width;
     int height;
 };
+
+// Shows the mesh at `start` and follows the user's keys and pointer until a quit, closing or the
+// end of the input. Pictures saved with s go to the current folder.
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
                     const EngineOptions& options = {});
 
