@@ -148,9 +148,9 @@ void PrintTo(const Emulator& emulator, std::ostream* out) {
     *out << emulator.program;
 }
 
-class InEmulator : public testing::TestWithParam<Emulator> {};
+class ViewerInEmulator : public testing::TestWithParam<Emulator> {};
 
-TEST_P(InEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
+TEST_P(ViewerInEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
     const Emulator& emulator = GetParam();
     for (const char* tool : {"Xvfb", "xdotool", emulator.program}) {
         if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
@@ -217,7 +217,7 @@ TEST_P(InEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminals, InEmulator,
+    Terminals, ViewerInEmulator,
     testing::Values(Emulator{"xterm", {"-ti", "vt340", "-title", "TITLE", "-e"}},
                     Emulator{"mlterm", {"--title", "TITLE", "-e"}},
                     Emulator{"kitty", {"--title", "TITLE"}}),

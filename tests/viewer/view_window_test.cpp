@@ -23,7 +23,7 @@
 namespace {
 using namespace viewer_runs;
 
-class InWindow : public testing::Test {
+class ViewerInWindow : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "import"}) {
@@ -123,7 +123,7 @@ protected:
     std::string window_;
 };
 
-std::string InWindow::readFileText(const std::string& path) {
+std::string ViewerInWindow::readFileText(const std::string& path) {
     std::string text;
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         char buffer[4096];
@@ -134,7 +134,7 @@ std::string InWindow::readFileText(const std::string& path) {
     return text;
 }
 
-TEST_F(InWindow, KeysTurnTheViewAndTheWindowShowsTheRenderToolsPicture) {
+TEST_F(ViewerInWindow, KeysTurnTheViewAndTheWindowShowsTheRenderToolsPicture) {
     start({"a"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
     expectPictureOf("--view=45,210,15,100");
@@ -167,7 +167,7 @@ TEST_F(InWindow, KeysTurnTheViewAndTheWindowShowsTheRenderToolsPicture) {
         << output();
 }
 
-TEST_F(InWindow, DraggingAndTheWheelTurnAndMoveTheView) {
+TEST_F(ViewerInWindow, DraggingAndTheWheelTurnAndMoveTheView) {
     start({"a"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
     ASSERT_EQ(xdotool({"mousemove", "--window", window_, "100", "100"}), "");
@@ -186,7 +186,7 @@ TEST_F(InWindow, DraggingAndTheWheelTurnAndMoveTheView) {
     expectEnd();
 }
 
-TEST_F(InWindow, ResizingPlotsAtTheNewSize) {
+TEST_F(ViewerInWindow, ResizingPlotsAtTheNewSize) {
     start({"a"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
     ASSERT_EQ(xdotool({"windowsize", "--sync", window_, "900", "300"}), "");
@@ -213,7 +213,7 @@ TEST_F(InWindow, ResizingPlotsAtTheNewSize) {
         << output();
 }
 
-TEST_F(InWindow, ClosingTheWindowEndsWithStatusZero) {
+TEST_F(ViewerInWindow, ClosingTheWindowEndsWithStatusZero) {
     start({"b"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=30,180,60,100 640x480")) << title();
     EXPECT_EQ(requestWindowClose(display_.name(), window_), "");
@@ -222,7 +222,7 @@ TEST_F(InWindow, ClosingTheWindowEndsWithStatusZero) {
         << output();
 }
 
-TEST_F(InWindow, LosingTheDesktopEndsTheViewer) {
+TEST_F(ViewerInWindow, LosingTheDesktopEndsTheViewer) {
     start({"a"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
     display_.stop();

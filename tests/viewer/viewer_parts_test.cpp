@@ -115,7 +115,7 @@ TEST(RenderCommand, TheShellReadsBackTheArguments) {
               "surfaces-render c --view=80,190,230,1314.15 --png v.png");
 }
 
-class InScratchFolder : public testing::Test {
+class PictureFileInAFolder : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
@@ -126,7 +126,7 @@ protected:
     char previous_[4096];
 };
 
-TEST_F(InScratchFolder, SavingNeverOverwritesAFile) {
+TEST_F(PictureFileInAFolder, SavingNeverOverwritesAFile) {
     writeFileForTest("shot-1.png", "mine");
     writeFileForTest("shot-3.png", "also mine");
     std::string name, error;
