@@ -1,6 +1,7 @@
 // From a key press to the new picture in surfaces-view's window, on an X server of its own: the
 // key goes in through XTEST as a keyboard's would, and the time runs until the window's title
-// changes, which the viewer sets once the new frame has been handed to the server.
+// changes, which the viewer sets once the new frame has been handed to the server. Also 30
+// presses at once, to the picture of the last one, with the frames drawn on the way.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -60,52 +62,125 @@ bool titleChanged(::Display* x, Window window, Atom netName) {
     }
 }
 
-void keyToPicture(benchmark::State& state, const char* scene, const char* size) {
-    XvfbServer server("2048x1200x24");
-    if (server.name().empty()) {
-        state.SkipWithError("Xvfb did not start");
-        return;
+// The viewer in its window on an X server of its own, for one benchmark.
+class ViewerSession {
+public:
+    ViewerSession(const char* scene, const char* size) : server_("2048x1200x24") {
+        if (server_.name().empty()) {
+            problem = "Xvfb did not start";
+            return;
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+        env.push_back("SURFACES_DISPLAY=window");
+        viewer_ = fork();
+        if (viewer_ == 0) execChild(SURFACES_VIEW_PROGRAM, {scene, "--size", size}, env, {});
+        x = XOpenDisplay(server_.name().c_str());
+        window = x != nullptr ? findViewer(x) : 0;
+        if (window == 0) {
+            problem = "no viewer window showed";
+            return;
+        }
+        XSelectInput(x, window, PropertyChangeMask);
+        XSetInputFocus(x, window, RevertToParent, CurrentTime);
+        XSync(x, False);
+        netName = XInternAtom(x, "_NET_WM_NAME", False);
+        right = XKeysymToKeycode(x, XK_Right);
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    env.push_back("SURFACES_DISPLAY=window");
-    const pid_t viewer = fork();
-    if (viewer == 0) {
-        execChild(SURFACES_VIEW_PROGRAM, {scene, "--size", size}, env, {});
-    }
-    ::Display* x = XOpenDisplay(server.name().c_str());
-    const Window window = x != nullptr ? findViewer(x) : 0;
-    if (window == 0) {
-        state.SkipWithError("no viewer window showed");
+    ~ViewerSession() {
         if (x != nullptr) XCloseDisplay(x);
-        killAndReap(viewer);
-        return;
+        if (viewer_ > 0) {
+            kill(viewer_, SIGTERM);
+            int status = 0;
+            if (!waitForExit(viewer_, kWaitMs, status)) killAndReap(viewer_);
+        }
     }
-    XSelectInput(x, window, PropertyChangeMask);
-    XSetInputFocus(x, window, RevertToParent, CurrentTime);
-    XSync(x, False);
-    const Atom netName = XInternAtom(x, "_NET_WM_NAME", False);
-    const KeyCode right = XKeysymToKeycode(x, XK_Right);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+
+    void pressRight() {
         XTestFakeKeyEvent(x, right, True, CurrentTime);
         XTestFakeKeyEvent(x, right, False, CurrentTime);
-        XFlush(x);
-        // SDL sets both titles; one change is the new frame's.
-        titleChanged(x, window, netName);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        // Let the second title property and anything else of this frame pass.
+    }
+
+    // The title (WM_NAME) as it is now.
+    std::string title() {
+        char* name = nullptr;
+        std::string text;
+        if (XFetchName(x, window, &name) != 0 && name != nullptr) {
+            text = name;
+            XFree(name);
+        }
+        return text;
+    }
+
+    // Lets anything left of the last frame pass.
+    void settle() {
         usleep(30000);
         while (XPending(x) > 0) {
             XEvent event;
             XNextEvent(x, &event);
         }
     }
-    XCloseDisplay(x);
-    kill(viewer, SIGTERM);
-    int status = 0;
-    if (!waitForExit(viewer, kWaitMs, status)) killAndReap(viewer);
+
+    std::string problem;
+    ::Display* x = nullptr;
+    Window window = 0;
+    Atom netName = 0;
+    KeyCode right = 0;
+
+private:
+    XvfbServer server_;
+    pid_t viewer_ = -1;
+};
+
+// One key press to its new picture.
+void keyToPicture(benchmark::State& state, const char* scene, const char* size) {
+    ViewerSession session(scene, size);
+    if (!session.problem.empty()) {
+        state.SkipWithError(session.problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        session.pressRight();
+        XFlush(session.x);
+        // SDL sets both titles; one change is the new frame's.
+        titleChanged(session.x, session.window, session.netName);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        session.settle();
+    }
+}
+
+// 30 key presses sent at once, as a held key or a fast hand gives them, to the picture of the
+// last one; `frames` counts the pictures drawn on the way (30 if nothing were merged).
+void heldKey(benchmark::State& state, const char* scene, const char* size, const char* prefix,
+             double azimuth, const char* suffix) {
+    constexpr int kPresses = 30;
+    ViewerSession session(scene, size);
+    if (!session.problem.empty()) {
+        state.SkipWithError(session.problem.c_str());
+        return;
+    }
+    double frames = 0;
+    for (auto _ : state) {
+        azimuth = azimuth + kPresses * 5.0;
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "%s%.0f%s", prefix, azimuth, suffix);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPresses; ++i) session.pressRight();
+        XFlush(session.x);
+        for (;;) {
+            XEvent event;
+            XNextEvent(session.x, &event);
+            if (event.type != PropertyNotify || event.xproperty.atom != XA_WM_NAME) continue;
+            frames += 1;
+            if (session.title() == expected) break;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        session.settle();
+    }
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 }  // namespace
 
@@ -117,5 +192,10 @@ BENCHMARK_CAPTURE(keyToPicture, scene_c_1920x1080, "c", "1920x1080")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+BENCHMARK_CAPTURE(heldKey, scene_c_1920x1080_30_presses, "c", "1920x1080",
+                  "surfaces-view --view=80,190,", 230, ",1314.15 1920x1080")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 BENCHMARK_MAIN();
