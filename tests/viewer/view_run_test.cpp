@@ -88,6 +88,21 @@ TEST(ViewerOffScreen, EndsWithStatusZeroOnQuitKeysAndTheEndOfInput) {
     }
 }
 
+// A desktop that does not answer: one line on standard error, and the viewer goes on off screen.
+TEST(ViewerOffScreen, FallsBackWhenTheWindowCannotStart) {
+    ScratchFolder folder;
+    const ChildResult run =
+        runIn(folder.path(), kView, {"a"},
+              environmentWith({"SURFACES_DISPLAY=window", "DISPLAY=:1999"}), "\x1b[Ds");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto errors = linesOf(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind("surfaces-view: ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("DISPLAY=:1999"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("; trying the next display"), std::string::npos) << errors[0];
+    EXPECT_EQ(linesOf(run.out)[0], "saved surfaces-view-1.png");
+}
+
 TEST(ViewerOffScreen, BadArgumentsGiveStatusTwoAndOneLine) {
     const std::vector<std::vector<std::string>> cases{
         {"z"}, {"a", "--png", "x.png"}, {"a", "--size", "big"}, {"a", "--view=1,2"}};
