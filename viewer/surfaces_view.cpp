@@ -37,7 +37,8 @@ std::unique_ptr<ViewerScreen> openScreen(const ViewerOptions& options) {
         if (screen != nullptr) break;
         notes.push_back("surfaces-view: " + reason + "; trying the next display");
     }
-    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+    // Through the screen: the terminal's first picture would cover lines written before it.
+    for (const std::string& note : notes) screen->say(note, true);
     return screen;
 }
 }  // namespace

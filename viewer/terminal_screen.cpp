@@ -47,10 +47,11 @@ public:
         if (last_ != nullptr) terminal_->show(*last_, status_);
     }
 
-    // Under the picture, where a line of its own would scroll it away.
+    // Under the picture, where a line of its own would scroll it away; lines said before the
+    // next frame are kept together.
     void say(const std::string& line, bool) override {
-        message_ = line;
-        if (last_ != nullptr) terminal_->show(*last_, status_ + "  " + line);
+        message_ = last_ == nullptr && !message_.empty() ? message_ + "  " + line : line;
+        if (last_ != nullptr) terminal_->show(*last_, status_ + "  " + message_);
     }
 
 private:
