@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scene/scenes.h"
+#include "tests/display/rgb_image.h"
 #include "tests/display/run_command.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/on_path.h"
@@ -214,6 +215,92 @@ TEST_P(ViewerInEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
               static_cast<int>(saved.height), expected);
     EXPECT_TRUE(saved.indices == expected.pixels)
         << emulator.program << " at " << saved.width << "x" << saved.height;
+}
+
+// What xterm really shows: its window taken with ImageMagick's import is, inside the window's
+// border, the sixel frame of the viewer's canvas, each colour within the sixel palette's rounding.
+TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
+    for (const char* tool : {"Xvfb", "xdotool", "xterm", "import"}) {
+        if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    XvfbServer display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ScratchFolder folder;
+    const std::string title = "surfaces-view-xterm-" + std::to_string(getpid());
+    const std::string script = "cd '" + folder.path() +
+                               "' && SURFACES_TERMINAL=sixel SURFACES_DISPLAY=terminal " + kView +
+                               " a; echo $? > status; sleep 60";
+    std::vector<std::string> command{"env",     "DISPLAY=" + display.name(),
+                                     "timeout", "120",
+                                     "xterm",   "-ti",
+                                     "vt340",   "-title",
+                                     title,     "-geometry",
+                                     "80x26",   "-b",
+                                     "2",       "-e",
+                                     "sh",      "-c",
+                                     script};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : command) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("env", argv.data());
+        _exit(127);
+    }
+    const auto x = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"env", "DISPLAY=" + display.name()});
+        return runCommand(args);
+    };
+    const CommandResult window =
+        x({"xdotool", "search", "--sync", "--onlyvisible", "--name", title});
+    const std::string id = window.out.substr(0, window.out.find('\n'));
+    const auto finish = [&] {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    };
+    if (id.empty()) {
+        finish();
+        GTEST_SKIP() << "xterm did not open a window on Xvfb";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    x({"xdotool", "windowfocus", "--sync", id});
+    x({"xdotool", "key", "Right"});
+    x({"xdotool", "key", "s"});
+    const bool saved = waitForFile(folder.file("surfaces-view-1.png"), 30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x({"import", "-window", id, "png:" + folder.file("xterm.png")});
+    x({"xdotool", "key", "q"});
+    const bool ended = waitForFile(folder.file("status"), 30000);
+    finish();
+    ASSERT_TRUE(saved) << "nothing saved";
+    ASSERT_TRUE(ended) << "the viewer did not end";
+    EXPECT_EQ(readFile(folder.file("status")), "0\n");
+
+    // The frame: scene a turned right once, at the pixels of 80 x 24 cells.
+    const DecodedPng frame = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(frame.ok) << frame.error;
+    const FunctionRows rows(sineCosineScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, sineCosineScene.xRange, sineCosineScene.yRange});
+    Canvas expected;
+    drawFrame(mesh, {45, 210, 20, 100}, static_cast<int>(frame.width),
+              static_cast<int>(frame.height), expected);
+    EXPECT_TRUE(frame.indices == expected.pixels);
+
+    const RgbPng shot = readPngRgb(folder.file("xterm.png"));
+    ASSERT_TRUE(shot.ok) << shot.error;
+    constexpr uint32_t kBorder = 2;
+    ASSERT_GE(shot.width, frame.width + kBorder);
+    ASSERT_GE(shot.height, frame.height + kBorder);
+    long differing = 0;
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        for (uint32_t px = 0; px < frame.width; ++px) {
+            const size_t at = (static_cast<size_t>(y + kBorder) * shot.width + px + kBorder) * 3;
+            const int shown = nearestPaletteColor(&shot.pixels[at]);
+            differing += shown != frame.indices[static_cast<size_t>(y) * frame.width + px];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << frame.width << "x" << frame.height;
 }
 
 INSTANTIATE_TEST_SUITE_P(
