@@ -231,3 +231,124 @@ DecodedKey decodeKey(std::string_view input, bool final) {
 }
 
 }  // namespace console
+
+namespace console {
+namespace {
+
+KeyPress named(KeyName name, unsigned modifiers = 0, int function = 0) {
+    KeyPress key;
+    key.name = name;
+    key.modifiers = modifiers;
+    key.function = function;
+    return key;
+}
+
+unsigned modifierBits(int parameter) {
+    const int bits = modifiersOf(parameter);
+    return static_cast<unsigned>((bits & kShift) | ((bits & (kAlt | kMeta)) != 0 ? kAlt : 0) |
+                                 (bits & kCtrl));
+}
+
+// The final letter of ESC [ or ESC O.
+KeyPress letterPress(char final, unsigned modifiers) {
+    switch (final) {
+        case 'A':
+            return named(KeyName::up, modifiers);
+        case 'B':
+            return named(KeyName::down, modifiers);
+        case 'C':
+            return named(KeyName::right, modifiers);
+        case 'D':
+            return named(KeyName::left, modifiers);
+        case 'E':
+            return named(KeyName::centre, modifiers);
+        case 'F':
+            return named(KeyName::end, modifiers);
+        case 'H':
+            return named(KeyName::home, modifiers);
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return named(KeyName::function, modifiers, final - 'P' + 1);
+        case 'Z':
+            return named(KeyName::tab, modifiers | kShiftKey);
+        default:
+            return named(KeyName::unknown);
+    }
+}
+
+// The number of ESC [ n ~ (VT220 style; 7 and 8 are rxvt's Home and End).
+KeyPress tildePress(int n, unsigned modifiers) {
+    static constexpr KeyName kNames[] = {KeyName::unknown,  KeyName::home, KeyName::insert,
+                                         KeyName::del,      KeyName::end,  KeyName::pageUp,
+                                         KeyName::pageDown, KeyName::home, KeyName::end};
+    constexpr int kNamed = sizeof kNames / sizeof kNames[0];
+    if (n >= 0 && n < kNamed)
+        return named(kNames[n], kNames[n] == KeyName::unknown ? 0 : modifiers);
+    // F1-F5 are 11-15, F6-F10 17-21, F11 and F12 23 and 24.
+    static constexpr int kFunctions[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    for (int i = 0; i < 12; ++i) {
+        if (kFunctions[i] == n) return named(KeyName::function, modifiers, i + 1);
+    }
+    return named(KeyName::unknown);
+}
+
+KeyPress sequencePress(std::string_view seq) {
+    if (seq.size() == 4 && seq[1] == '[' && seq[2] == '[') {  // Linux console F1 to F5
+        const char c = seq[3];
+        return c >= 'A' && c <= 'E' ? named(KeyName::function, 0, c - 'A' + 1)
+                                    : named(KeyName::unknown);
+    }
+    if (seq.size() < 3) return named(KeyName::unknown);
+    const char final = seq.back();
+    std::vector<int> numbers;
+    if (!parseParameters(seq.substr(2, seq.size() - 3), numbers)) return named(KeyName::unknown);
+    if (seq[1] == 'O') {
+        if (final == 'M') return named(KeyName::enter);
+        const int modifier = numbers.empty() ? 1 : parameterOr(numbers, numbers.size() - 1, 1);
+        return letterPress(final, modifierBits(modifier));
+    }
+    if (final == '~') {
+        return tildePress(parameterOr(numbers, 0, 0), modifierBits(parameterOr(numbers, 1, 1)));
+    }
+    if (final == '^') return tildePress(parameterOr(numbers, 0, 0), kCtrlKey);
+    if (final == '@') return tildePress(parameterOr(numbers, 0, 0), kCtrlKey | kShiftKey);
+    return letterPress(final, modifierBits(parameterOr(numbers, 1, 1)));
+}
+
+}  // namespace
+
+DecodedKeyPress decodeKeyPress(std::string_view input, bool final) {
+    const DecodedKey base = decodeKey(input, final);
+    DecodedKeyPress result;
+    result.consumed = base.consumed;
+    if (base.consumed == 0) return result;
+    if (base.count == 1) {
+        switch (base.codes[0]) {
+            case 13:
+                result.key = named(KeyName::enter);
+                break;
+            case 27:
+                result.key = named(KeyName::escape);
+                break;
+            case 8:
+                result.key = named(KeyName::backspace);
+                break;
+            case 9:
+                result.key = named(KeyName::tab);
+                break;
+            default:
+                result.key.name = KeyName::character;
+                result.key.character = base.codes[0];
+                break;
+        }
+        return result;
+    }
+    if (static_cast<unsigned char>(input[0]) == kEsc && base.consumed >= 3) {
+        result.key = sequencePress(input.substr(0, base.consumed));
+    }
+    return result;
+}
+
+}  // namespace console

@@ -39,3 +39,52 @@ struct DecodedKey {
 DecodedKey decodeKey(std::string_view input, bool final);
 
 }  // namespace console
+
+namespace console {
+
+// The same key presses named, with their modifiers kept, for programs that tell Shift+Up from
+// Up (the old keyboard's codes above drop Shift from a cursor key).
+enum class KeyName {
+    character,  // `character` holds the code, as decodeKey gives it
+    enter,
+    escape,
+    backspace,
+    tab,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    pageUp,
+    pageDown,
+    insert,
+    del,
+    centre,    // the keypad's 5 with Num Lock off
+    function,  // `function` holds 1 to 12
+    unknown,
+};
+
+// Modifier bits, as xterm counts them in a sequence's parameter less one.
+constexpr unsigned kShiftKey = 1, kAltKey = 2, kCtrlKey = 4;
+
+struct KeyPress {
+    KeyName name = KeyName::unknown;
+    unsigned char character = 0;
+    int function = 0;
+    unsigned modifiers = 0;  // kShiftKey | kAltKey | kCtrlKey; Meta counts as Alt
+};
+
+struct DecodedKeyPress {
+    std::size_t consumed = 0;  // as DecodedKey's: 0 while the key is not complete
+    KeyPress key;
+};
+
+// Decodes the key that starts `input` exactly where decodeKey does and consumes the same bytes,
+// but names the key and keeps every modifier: ESC [ 1 ; 2 A is Up with Shift, ESC [ 5 ; 5 ~
+// PgUp with Ctrl, ESC O P F1. Enter (13), Esc (27), Backspace (8) and Tab (9) are named; every
+// other one-code key is a character with that code (Ctrl+C is character 3). Shift+Tab is Tab
+// with Shift; a sequence not known is unknown.
+DecodedKeyPress decodeKeyPress(std::string_view input, bool final);
+
+}  // namespace console

@@ -80,23 +80,22 @@ std::string printForConsole(ChafaCanvas* canvas, int columns, int rows) {
     return out;
 }
 
-std::string encodeSymbols(const Screen& screen, TerminalColors colors, const PictureLayout& layout,
-                          const TerminalSize& size) {
-    const std::vector<uint8_t> samples =
-        sampleScreen(screen, layout.width, layout.height, layout.reach);
-    const size_t stride = static_cast<size_t>(layout.width) * 3;
-    std::vector<guint8> rgb(stride * static_cast<size_t>(layout.height));
+std::string encodeSymbols(const uint8_t* pixels, int width, int height, TerminalColors colors,
+                          const SymbolCells& cells) {
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<guint8> rgb(stride * static_cast<size_t>(height));
     guint8* out = rgb.data();
-    for (const uint8_t sample : samples) {
-        const PaletteColor& c = kPalette[sample];
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i) {
+        const PaletteColor& c = kPalette[pixels[i] & 0x0F];
         *out++ = c.red;
         *out++ = c.green;
         *out++ = c.blue;
     }
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, layout.columns, layout.rows);
-    chafa_canvas_config_set_cell_geometry(config, size.cellWidth, size.cellHeight);
+    chafa_canvas_config_set_geometry(config, cells.columns, cells.rows);
+    chafa_canvas_config_set_cell_geometry(config, cells.cellWidth, cells.cellHeight);
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_canvas_mode(config, canvasMode(colors));
     // The colours are flat and few: no dithering, no contrast boost, and each cell takes colours
@@ -120,11 +119,11 @@ std::string encodeSymbols(const Screen& screen, TerminalColors colors, const Pic
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_symbol_map_unref(symbols);
     ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), layout.width, layout.height,
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), width, height,
                                  static_cast<gint>(stride));
     std::string bytes;
     if (colors == TerminalColors::console) {
-        bytes = printForConsole(canvas, layout.columns, layout.rows);
+        bytes = printForConsole(canvas, cells.columns, cells.rows);
     } else {
         // The fall-back terminal knows every sequence; the format already says which to use.
         ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
@@ -214,21 +213,27 @@ std::vector<uint8_t> sampleScreen(const Screen& screen, int width, int height, i
     return samples;
 }
 
+std::string encodeTerminalPixels(const uint8_t* pixels, int width, int height,
+                                 const TerminalFormat& format, const SymbolCells& cells) {
+    switch (format.protocol) {
+        case TerminalProtocol::symbols:
+            return encodeSymbols(pixels, width, height, format.colors, cells);
+        case TerminalProtocol::kitty:
+            return encodeKittyImage(pixels, width, height, width);
+        case TerminalProtocol::iterm:
+            return encodeItermImage(pixels, width, height, width);
+        case TerminalProtocol::sixel:
+            break;
+    }
+    return encodeSixel(pixels, width, height, width);
+}
+
 std::string encodeTerminalPicture(const Screen& screen, const TerminalFormat& format,
                                   const PictureLayout& layout, const TerminalSize& size) {
     if (layout.columns < 1 || layout.rows < 1) return {};
-    if (format.protocol == TerminalProtocol::symbols) {
-        return encodeSymbols(screen, format.colors, layout, size);
-    }
-    const std::vector<uint8_t> samples = sampleScreen(screen, layout.width, layout.height, 0);
-    switch (format.protocol) {
-        case TerminalProtocol::kitty:
-            return encodeKittyImage(samples.data(), layout.width, layout.height, layout.width);
-        case TerminalProtocol::iterm:
-            return encodeItermImage(samples.data(), layout.width, layout.height, layout.width);
-        case TerminalProtocol::sixel:
-        case TerminalProtocol::symbols:
-            break;
-    }
-    return encodeSixel(samples.data(), layout.width, layout.height, layout.width);
+    const bool symbols = format.protocol == TerminalProtocol::symbols;
+    const std::vector<uint8_t> samples =
+        sampleScreen(screen, layout.width, layout.height, symbols ? layout.reach : 0);
+    return encodeTerminalPixels(samples.data(), layout.width, layout.height, format,
+                                {layout.columns, layout.rows, size.cellWidth, size.cellHeight});
 }

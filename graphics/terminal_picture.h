@@ -50,6 +50,20 @@ PictureLayout pictureLayout(const TerminalSize& size, TerminalProtocol protocol,
 // survive shrinking. At a whole enlargement with reach 0 this is exact pixel repetition.
 std::vector<uint8_t> sampleScreen(const Screen& screen, int width, int height, int reach);
 
+// Where symbols go: cells of the picture, and the image pixels each of them covers.
+struct SymbolCells {
+    int columns;
+    int rows;
+    int cellWidth;
+    int cellHeight;
+};
+
+// The bytes that draw width x height colour numbers (row by row, the low four bits used) from the
+// cursor's position in the format: an image one pixel to one terminal pixel, or `cells` of
+// symbols chosen by chafa. Throws std::bad_alloc when memory runs out.
+std::string encodeTerminalPixels(const uint8_t* pixels, int width, int height,
+                                 const TerminalFormat& format, const SymbolCells& cells);
+
 // The bytes that draw the picture from the cursor's position in the given format. Throws
 // std::bad_alloc when memory runs out.
 std::string encodeTerminalPicture(const Screen& screen, const TerminalFormat& format,

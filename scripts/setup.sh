@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libchafa-dev libpng-dev
-  xvfb xauth x11-utils xdotool imagemagick tmux
+  xvfb xauth x11-utils xdotool imagemagick tmux libxtst-dev
   xterm mlterm kitty foot weston xfonts-base
   gnuplot-nox hyperfine python3 coreutils clang-format
   libcli11-dev libmuparser-dev librsvg2-bin help2man man-db

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,9 @@
 #include "raster/png.h"
 #include "raster/svg.h"
 #include "scene/scenes.h"
-#include "surface/function_surface.h"
-#include "surface/height_file.h"
 #include "text/quote.h"
-#include "tools/default_view.h"
 #include "tools/line_log.h"
+#include "tools/plot_source.h"
 #include "tools/progress.h"
 #include "tools/render_options.h"
 #include "tools/sinks.h"
@@ -67,34 +66,11 @@ bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, i
     return true;
 }
 
-// Reads the --data file into the matrix and places its columns and rows.
-bool loadMatrix(const RenderOptions& options, HeightMatrix& matrix, std::string& error) {
-    const bool fromStdin = options.dataPath == "-";
-    const std::string name = fromStdin ? "standard input" : shellQuote(options.dataPath);
-    std::FILE* stream = fromStdin ? stdin : std::fopen(options.dataPath.c_str(), "rb");
-    if (stream == nullptr) {
-        error = "--data: " + name + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool read = readHeights(stream, name, matrix, error);
-    if (!fromStdin) std::fclose(stream);
-    if (!read) {
-        error = "--data: " + error;
-        return false;
-    }
-    matrix.xFirst = options.dataX.given ? options.dataX.first : 0.0;
-    matrix.xLast = options.dataX.given ? options.dataX.last : matrix.columns - 1.0;
-    matrix.yFirst = options.dataY.given ? options.dataY.first : 0.0;
-    matrix.yLast = options.dataY.given ? options.dataY.last : matrix.rows - 1.0;
-    return true;
-}
-
 int render(RenderOptions options) {
-    HeightMatrix matrix;
+    PlotSource source;
     std::string error;
-    if (options.source == SurfaceSource::data && !loadMatrix(options, matrix, error)) {
-        return fail(error);
-    }
+    if (!loadPlotSource(options, source, error)) return fail(error);
+    const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log goes out in chunks as it grows, however large the grid.
     OutputFiles outputs;
@@ -104,17 +80,13 @@ int render(RenderOptions options) {
     if (!error.empty()) return fail(error);
 
     Progress progress;
-    const FunctionSurface builtin(options.scene.surface);
-    const RowSurface& heights =
-        options.source == SurfaceSource::formula ? *options.formula : builtin;
-    const CountedSurface counted(heights, progress);
-    const SampledSurface sampled{&counted, options.scene.xRange, options.scene.yRange};
-    if (!options.viewGiven) {
-        progress.phase("choosing the view", 0);
-        setDefaultView(options.source == SurfaceSource::data ? largestMagnitude(matrix)
-                                                             : largestMagnitude(sampled),
-                       options.scene);
-    }
+    // The function's rows are counted for the progress line.
+    std::optional<CountedSurface> counted;
+    if (source.function) counted.emplace(*source.function, progress);
+    const SampledSurface sampled{counted ? &*counted : nullptr, options.scene.xRange,
+                                 options.scene.yRange};
+    if (!options.viewGiven) progress.phase("choosing the view", 0);
+    chooseDefaultView(source, sampled.surface, options);
 
     const bool wide = options.colors == 256;
     const uint8_t colorMask = wide ? 0xFF : 0x0F;

@@ -1,0 +1,205 @@
+// What keys, drags and the wheel do to the view, and how batches of events become steps.
+#include "viewer/view_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+using console::KeyName;
+using console::KeyPress;
+using Kind = ViewerStep::Kind;
+
+constexpr ViewState kStart{30, 180, 60, 100};
+
+CanvasEvent key(KeyName name, unsigned modifiers = 0) {
+    CanvasEvent e;
+    e.key.name = name;
+    e.key.modifiers = modifiers;
+    return e;
+}
+CanvasEvent character(char c) {
+    CanvasEvent e = key(KeyName::character);
+    e.key.character = static_cast<unsigned char>(c);
+    return e;
+}
+CanvasEvent drag(int dx, int dy) {
+    CanvasEvent e;
+    e.kind = CanvasEvent::Kind::drag;
+    e.dx = dx;
+    e.dy = dy;
+    return e;
+}
+CanvasEvent wheel(int notches) {
+    CanvasEvent e;
+    e.kind = CanvasEvent::Kind::wheel;
+    e.notches = notches;
+    return e;
+}
+CanvasEvent resize(int w, int h) {
+    CanvasEvent e;
+    e.kind = CanvasEvent::Kind::resize;
+    e.width = w;
+    e.height = h;
+    return e;
+}
+CanvasEvent ofKind(CanvasEvent::Kind kind) {
+    CanvasEvent e;
+    e.kind = kind;
+    return e;
+}
+
+ViewerState startState() {
+    ViewerState s;
+    s.start = kStart;
+    s.view = kStart;
+    s.width = 640;
+    s.height = 480;
+    return s;
+}
+
+struct ChangeCase {
+    const char* name;
+    std::vector<CanvasEvent> events;
+    ViewState expected;
+};
+
+TEST(ViewControls, EventsChangeTheViewByExactSteps) {
+    const double far = 100 * 1.1;
+    const double near = 100 / 1.1;
+    const ChangeCase cases[] = {
+        {"Right", {key(KeyName::right)}, {30, 180, 65, 100}},
+        {"Left", {key(KeyName::left)}, {30, 180, 55, 100}},
+        {"Up", {key(KeyName::up)}, {35, 180, 60, 100}},
+        {"Down", {key(KeyName::down)}, {25, 180, 60, 100}},
+        {"Shift+Right", {key(KeyName::right, console::kShiftKey)}, {30, 180, 61, 100}},
+        {"Shift+Down", {key(KeyName::down, console::kShiftKey)}, {29, 180, 60, 100}},
+        {"Ctrl+Right turns as Right", {key(KeyName::right, console::kCtrlKey)}, {30, 180, 65, 100}},
+        {"]", {character(']')}, {30, 185, 60, 100}},
+        {"[", {character('[')}, {30, 175, 60, 100}},
+        {"+", {character('+')}, {30, 180, 60, far}},
+        {"=", {character('=')}, {30, 180, 60, far}},
+        {"-", {character('-')}, {30, 180, 60, near}},
+        {"wheel away", {wheel(1)}, {30, 180, 60, near}},
+        {"wheel towards, two notches", {wheel(-2)}, {30, 180, 60, 100 * 1.1 * 1.1}},
+        {"72 Left leave 0-360", {}, {30, 180, 60 - 72 * 5, 100}},
+        {"drag 10 right 4 down", {drag(10, 4)}, {32, 180, 65, 100}},
+        {"drag rests add up", {drag(1, -1), drag(1, -1), drag(1, 0)}, {29, 180, 61, 100}},
+        {"drag both ways", {drag(-3, 0), drag(3, 0)}, {30, 180, 60, 100}},
+        {"r after changes",
+         {key(KeyName::up), character(']'), character('+'), character('r')},
+         kStart},
+        {"other keys change nothing",
+         {character('x'), key(KeyName::home), key(KeyName::function)},
+         kStart},
+        {"expose changes nothing", {ofKind(CanvasEvent::Kind::expose)}, kStart},
+    };
+    for (const ChangeCase& c : cases) {
+        ViewerState state = startState();
+        std::vector<CanvasEvent> events = c.events;
+        if (std::string(c.name) == "72 Left leave 0-360") {
+            events.assign(72, key(KeyName::left));
+        }
+        planSteps(state, true, events);
+        EXPECT_EQ(state.view, c.expected) << c.name << ": got " << viewArgument(state.view)
+                                          << ", expected " << viewArgument(c.expected);
+    }
+}
+
+TEST(ViewControls, TheDistanceStaysFiniteAndAboveZero) {
+    for (const char key : {'+', '-'}) {
+        ViewerState state = startState();
+        planSteps(state, true, std::vector<CanvasEvent>(20000, character(key)));
+        EXPECT_TRUE(std::isfinite(state.view.distance)) << key;
+        EXPECT_GT(state.view.distance, 0.0) << key;
+        // At the limit a further press changes nothing and draws nothing.
+        EXPECT_TRUE(planSteps(state, true, {character(key)}).empty()) << key;
+        EXPECT_TRUE(planSteps(state, true, {wheel(key == '+' ? -3 : 3)}).empty()) << key;
+    }
+}
+
+TEST(ViewControls, AnglesStayWholeAndReadBackAfterManySteps) {
+    ViewerState state = startState();
+    std::vector<CanvasEvent> events;
+    for (int i = 0; i < 1000; ++i) {
+        events.push_back(key(KeyName::right));
+        events.push_back(key(KeyName::up, console::kShiftKey));
+        events.push_back(character('['));
+    }
+    planSteps(state, true, events);
+    EXPECT_EQ(viewArgument(state.view), "--view=1030,-4820,5060,100");
+}
+
+std::string describe(const std::vector<ViewerStep>& steps) {
+    std::string text;
+    for (const ViewerStep& s : steps) {
+        const char* names[] = {"draw", "present", "png", "svg", "quit"};
+        text += std::string(names[static_cast<int>(s.kind)]) + "(" + viewArgument(s.view) + " " +
+                std::to_string(s.width) + "x" + std::to_string(s.height) + ") ";
+    }
+    return text;
+}
+
+struct PlanCase {
+    const char* name;
+    bool drawn;
+    std::vector<CanvasEvent> events;
+    std::string expected;
+};
+
+TEST(ViewControls, ABatchOfEventsIsDrawnOnce) {
+    const PlanCase cases[] = {
+        {"first frame", false, {}, "draw(--view=30,180,60,100 640x480) "},
+        {"nothing new", true, {}, ""},
+        {"a held key", true, std::vector<CanvasEvent>(20, key(KeyName::right)),
+         "draw(--view=30,180,160,100 640x480) "},
+        {"a fast drag",
+         true,
+         {drag(4, 0), drag(4, 2), drag(4, 2)},
+         "draw(--view=32,180,66,100 640x480) "},
+        {"resizes: the last size",
+         true,
+         {resize(700, 500), resize(800, 600)},
+         "draw(--view=30,180,60,100 800x600) "},
+        {"expose only: shown again",
+         true,
+         {ofKind(CanvasEvent::Kind::expose)},
+         "present(--view=30,180,60,100 640x480) "},
+        {"expose and a change: drawn",
+         true,
+         {ofKind(CanvasEvent::Kind::expose), key(KeyName::up)},
+         "draw(--view=35,180,60,100 640x480) "},
+        {"save keeps the view of its moment",
+         true,
+         {key(KeyName::right), character('s'), key(KeyName::right)},
+         "draw(--view=30,180,65,100 640x480) png(--view=30,180,65,100 640x480) "
+         "draw(--view=30,180,70,100 640x480) "},
+        {"save with nothing new: no frame",
+         true,
+         {character('s'), character('S')},
+         "png(--view=30,180,60,100 640x480) svg(--view=30,180,60,100 640x480) "},
+        {"quit: newest view drawn, rest dropped",
+         true,
+         {key(KeyName::left), character('q'), key(KeyName::left)},
+         "draw(--view=30,180,55,100 640x480) quit(--view=30,180,55,100 640x480) "},
+        {"Esc quits", true, {key(KeyName::escape)}, "quit(--view=30,180,60,100 640x480) "},
+        {"Ctrl+C quits", true, {character(3)}, "quit(--view=30,180,60,100 640x480) "},
+        {"close quits",
+         true,
+         {ofKind(CanvasEvent::Kind::close)},
+         "quit(--view=30,180,60,100 640x480) "},
+        {"end of input quits",
+         true,
+         {ofKind(CanvasEvent::Kind::endOfInput)},
+         "quit(--view=30,180,60,100 640x480) "},
+        {"an empty size is ignored", true, {resize(0, 0)}, ""},
+    };
+    for (const PlanCase& c : cases) {
+        ViewerState state = startState();
+        EXPECT_EQ(describe(planSteps(state, c.drawn, c.events)), c.expected) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// surfaces-view as a user runs it: off screen with scripted keys, at a terminal of its own, and
+// in a window on a private X server driven by xdotool. Every picture is checked against the
+// render tool's picture for the view the viewer reports, read back with libpng.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "raster/palette.h"
+#include "tests/display/rgb_image.h"
+#include "tests/display/sixel_decoder.h"
+#include "tests/support/child_exit.h"
+#include "tests/support/child_process.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/monotonic_ms.h"
+#include "tests/support/on_path.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/window_close.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/viewer/view_run_support.h"
+
+namespace {
+using namespace viewer_runs;
+
+// --- Off screen, keys from standard input -------------------------------------------------------
+
+TEST(ViewerOffScreen, ScriptedKeysSavePicturesOfTheReportedViews) {
+    ScratchFolder folder;
+    // Right, Shift+Up, save; ], +, Left with Ctrl (as Left), save; then the end of the input.
+    const std::string keys = "\x1b[C\x1b[1;2As]+\x1b[1;5Ds";
+    const ChildResult run =
+        runIn(folder.path(), kView, {"a"}, environmentWith({"SURFACES_DISPLAY=none"}), keys);
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "saved surfaces-view-1.png");
+    EXPECT_EQ(lines[1], "saved surfaces-view-2.png");
+    EXPECT_EQ(lines[2],
+              "surfaces-render a --view=46,215,15,110.00000000000001 --png "
+              "surfaces-view.png");
+    ASSERT_EQ(render({"a", "--view=46,210,20,100"}, folder.file("expected-1.png")), "");
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-1.png"), folder.file("expected-1.png")), "");
+    // The printed command, run by the shell, draws the last picture exactly.
+    const ChildResult again = runPrintedCommand(folder.path(), lines[2]);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-2.png"), folder.file("surfaces-view.png")),
+              "");
+}
+
+TEST(ViewerOffScreen, APlotOfItsOwnIsPrintedBackQuoted) {
+    ScratchFolder folder;
+    const std::vector<std::string> args{"--surface", "mandelbrot", "--x=-2,2,0.02",     "--y",
+                                        "-2,2,0.02", "--view",     "80,190,230,1314.15"};
+    const ChildResult run = runIn(folder.path(), kView, args,
+                                  environmentWith({"SURFACES_DISPLAY=none"}), "[[[\x1b[Bsq");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[1],
+              "surfaces-render --surface mandelbrot --x=-2,2,0.02 --y -2,2,0.02 "
+              "--view=75,175,230,1314.15 --png surfaces-view.png");
+    const ChildResult again = runPrintedCommand(folder.path(), lines[1]);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-1.png"), folder.file("surfaces-view.png")),
+              "");
+}
+
+TEST(ViewerOffScreen, EndsWithStatusZeroOnQuitKeysAndTheEndOfInput) {
+    const std::string inputs[] = {"", "q", "\x1b", "Q", "\x03", "\x1b[Cq\x1b[C"};
+    for (const std::string& input : inputs) {
+        ScratchFolder folder;
+        const ChildResult run =
+            runIn(folder.path(), kView, {"b"}, environmentWith({"SURFACES_DISPLAY=none"}), input);
+        EXPECT_EQ(run.exitStatus(), 0) << testing::PrintToString(input) << ": " << run.err;
+        EXPECT_NE(run.out.find("surfaces-render b --view="), std::string::npos) << run.out;
+        EXPECT_TRUE(folder.entries().empty());
+    }
+}
+
+// A desktop that does not answer: one line on standard error, and the viewer goes on off screen.
+TEST(ViewerOffScreen, FallsBackWhenTheWindowCannotStart) {
+    ScratchFolder folder;
+    const ChildResult run =
+        runIn(folder.path(), kView, {"a"},
+              environmentWith({"SURFACES_DISPLAY=window", "DISPLAY=:1999"}), "\x1b[Ds");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto errors = linesOf(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    EXPECT_EQ(errors[0].rfind("surfaces-view: ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("DISPLAY=:1999"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("; trying the next display"), std::string::npos) << errors[0];
+    EXPECT_EQ(linesOf(run.out)[0], "saved surfaces-view-1.png");
+}
+
+TEST(ViewerOffScreen, BadArgumentsGiveStatusTwoAndOneLine) {
+    const std::vector<std::vector<std::string>> cases{
+        {"z"}, {"a", "--png", "x.png"}, {"a", "--size", "big"}, {"a", "--view=1,2"}};
+    for (const auto& args : cases) {
+        ScratchFolder folder;
+        const ChildResult run =
+            runIn(folder.path(), kView, args, environmentWith({"SURFACES_DISPLAY=none"}), "");
+        EXPECT_EQ(run.exitStatus(), 2) << testing::PrintToString(args);
+        EXPECT_EQ(run.err.rfind("surfaces-view: ", 0), 0u) << run.err;
+        EXPECT_EQ(linesOf(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(ViewerOffScreen, ASizeOtherThanTheScreenIsDrawnAndPrinted) {
+    ScratchFolder folder;
+    const ChildResult run = runIn(folder.path(), kView, {"c", "--size", "1000x300"},
+                                  environmentWith({"SURFACES_DISPLAY=none"}), "s");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const RgbPng saved = readPngRgb(folder.file("surfaces-view-1.png"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(saved.width, 1000u);
+    EXPECT_EQ(saved.height, 300u);
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(
+        lines[1],
+        "surfaces-render c --view=80,190,230,1314.15 --size 1000x300 --png surfaces-view.png");
+    const ChildResult again = runPrintedCommand(folder.path(), lines[1]);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-1.png"), folder.file("surfaces-view.png")),
+              "");
+}
+
+// --- At a terminal of its own
+// ---------------------------------------------------------------------
+
+class AtTerminal {
+public:
+    explicit AtTerminal(const std::string& folder, const std::vector<std::string>& args = {"a"},
+                        const std::vector<std::string>& settings = {"SURFACES_DISPLAY=none"},
+                        winsize size = {24, 80, 0, 0}) {
+        termios line{};
+        cfmakeraw(&line);
+        line.c_iflag = ICRNL | IXON;
+        line.c_oflag = OPOST | ONLCR;
+        line.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+        line.c_cflag = CS8 | CREAD;
+        cfsetispeed(&line, B38400);
+        cfsetospeed(&line, B38400);
+        const std::vector<std::string> env = environmentWith(settings);
+        int slave = -1;
+        if (openpty(&master_, &slave, nullptr, &line, &size) != 0) return;
+        tcgetattr(slave, &before_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A session of its own with the new terminal as its controlling terminal.
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, STDIN_FILENO);
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+            if (slave > STDERR_FILENO) close(slave);
+            close(master_);
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            execChild(kView, args, env, {});
+        }
+        close(slave);
+    }
+    ~AtTerminal() {
+        if (pid_ > 0 && !reaped_) killAndReap(pid_);
+        if (master_ >= 0) close(master_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
+    // Reads until the output holds `text`.
+    bool waitFor(const std::string& text) {
+        const long long deadline = nowMs() + kTimeoutMs;
+        while (output_.find(text) == std::string::npos) {
+            if (nowMs() > deadline) return false;
+            char buffer[4096];
+            pollRead(buffer, sizeof buffer);
+        }
+        return true;
+    }
+    bool exited(int& status) {
+        // The terminal is drained while waiting, so the program never blocks on its output.
+        const long long deadline = nowMs() + kTimeoutMs;
+        while (nowMs() < deadline) {
+            if (waitForExit(pid_, 20, status)) {
+                reaped_ = true;
+                char buffer[4096];
+                for (int i = 0; i < 5; ++i) pollRead(buffer, sizeof buffer);  // what is left
+                return true;
+            }
+            char buffer[4096];
+            pollRead(buffer, sizeof buffer);
+        }
+        return false;
+    }
+    // Waits until the program has taken the terminal out of line mode, so that keys typed now
+    // are not echoed.
+    bool inKeyMode() {
+        const long long deadline = nowMs() + kTimeoutMs;
+        while ((settingsNow().c_lflag & ECHO) != 0) {
+            if (nowMs() > deadline) return false;
+            usleep(5000);
+        }
+        return true;
+    }
+    termios settingsNow() const {
+        termios t{};
+        tcgetattr(master_, &t);
+        return t;
+    }
+    const termios& settingsBefore() const { return before_; }
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }
+
+private:
+    void pollRead(char* buffer, size_t size) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(master_, &set);
+        timeval wait{0, 20000};
+        if (select(master_ + 1, &set, nullptr, nullptr, &wait) > 0) {
+            const ssize_t n = read(master_, buffer, size);
+            if (n > 0) output_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    termios before_{};
+    std::string output_;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+TEST(ViewerAtTerminal, KeysComeOneAtATimeAndTheTerminalIsGivenBack) {
+    ScratchFolder folder;
+    AtTerminal terminal(folder.path());
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.inKeyMode());
+    // No Enter: in key-at-a-time mode each key counts at once, and s answers with the name.
+    terminal.type("\x1b[1;2Cs");
+    ASSERT_TRUE(terminal.waitFor("saved surfaces-view-1.png")) << terminal.output();
+    terminal.type("q");
+    int status = 0;
+    ASSERT_TRUE(terminal.exited(status)) << terminal.output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+    EXPECT_NE(terminal.output().find("surfaces-render a --view=45,210,16,100 --png"),
+              std::string::npos)
+        << terminal.output();
+}
+
+TEST(ViewerAtTerminal, ASignalGivesTheTerminalBack) {
+    ScratchFolder folder;
+    AtTerminal terminal(folder.path());
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.inKeyMode());
+    terminal.type("s");
+    ASSERT_TRUE(terminal.waitFor("saved surfaces-view-1.png")) << terminal.output();
+    kill(terminal.pid(), SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(terminal.exited(status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << describeStatus(status);
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+}
+
+// A terminal of 64 x 26 cells of 10 x 20 pixels gives the picture 640 x 480 pixels above the
+// status and cursor lines: each frame is a sixel image of the render tool's picture, drawn over
+// the last one from the top-left corner as one synchronized update.
+TEST(ViewerAtTerminal, SixelFramesAreTheRenderToolsPictureDrawnInPlace) {
+    ScratchFolder folder;
+    AtTerminal terminal(
+        folder.path(), {"a"},
+        {"SURFACES_DISPLAY=terminal", "SURFACES_TERMINAL=sixel", "TERM=xterm-256color"},
+        {26, 64, 640, 520});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor("surfaces-view --view=45,210,15,100 640x480"))
+        << terminal.output().size();
+    ASSERT_TRUE(terminal.inKeyMode());
+    terminal.type("\x1b[C");
+    ASSERT_TRUE(terminal.waitFor("surfaces-view --view=45,210,20,100 640x480"));
+    terminal.type("q");
+    int status = 0;
+    ASSERT_TRUE(terminal.exited(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(sameSettings(terminal.settingsNow(), terminal.settingsBefore()));
+
+    const std::string& out = terminal.output();
+    // Cleared once at the start; after that every frame replaces the last in place.
+    const std::string frameStart = "\x1b[?2026h\x1b[H\x1bP";
+    const size_t first = out.find(frameStart);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.substr(0, first).find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[2J", first), std::string::npos) << "cleared between frames";
+    const size_t last = out.rfind(frameStart);
+    ASSERT_NE(last, first) << "only one frame";
+    const std::string frameEnd =
+        "\x1b\\\x1b[25;1Hsurfaces-view --view=45,210,20,100 640x480\x1b[K"
+        "\x1b[?2026l";
+    EXPECT_EQ(out.compare(out.find("\x1b\\", last), frameEnd.size(), frameEnd), 0);
+    EXPECT_NE(out.find("surfaces-render a --view=45,210,20,100 --png surfaces-view.png", last),
+              std::string::npos);
+
+    const SixelPicture picture = decodeSixel(out.substr(last));
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(picture.unpainted, 0);
+    ASSERT_EQ(render({"a", "--view=45,210,20,100"}, folder.file("expected.png")), "");
+    const RgbPng expected = readPngRgb(folder.file("expected.png"));
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(picture.image.width, 640);
+    ASSERT_EQ(picture.image.height, 480);
+    // The sixel palette rounds the colours; each comes back to its own palette colour.
+    long differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); i += 3) {
+        const PaletteColor& c = kPalette[nearestPaletteColor(&picture.image.rgb[i])];
+        differing += c.red != expected.pixels[i] || c.green != expected.pixels[i + 1] ||
+                     c.blue != expected.pixels[i + 2];
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// surfaces-view inside real terminals: tmux (symbols), and xterm and mlterm on a private Xvfb
+// (their own sixel or symbols), driven by keys as a user types them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scene/scenes.h"
+#include "surface/function_surface.h"
+#include "tests/display/rgb_image.h"
+#include "tests/display/run_command.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/on_path.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/viewer/view_run_support.h"
+#include "viewer/frame.h"
+
+namespace {
+using namespace viewer_runs;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Only spaces and block elements (U+2580 to U+259F): what a picture in symbols is made of.
+bool onlyBlocks(const std::string& line) {
+    for (size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c != 0xE2 || i + 2 >= line.size()) return false;
+        const int code = ((c & 0x0F) << 12) |
+                         ((static_cast<unsigned char>(line[i + 1]) & 0x3F) << 6) |
+                         (static_cast<unsigned char>(line[i + 2]) & 0x3F);
+        if (code < 0x2580 || code > 0x259F) return false;
+        i += 3;
+    }
+    return true;
+}
+
+// A shell line that runs the viewer in `folder` with the terminal's settings noted before and
+// after, and then its exit status, in files there.
+std::string viewerCommand(const std::string& folder, const std::string& args) {
+    return "cd '" + folder + "' && stty -g > before && env SURFACES_DISPLAY=terminal " + kView +
+           " " + args + "; s=$?; stty -g > after; echo $s > status; sleep 60";
+}
+
+bool waitForFile(const std::string& path, int timeoutMs = kTimeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (readFile(path).empty()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class TmuxServer {
+public:
+    TmuxServer() : socket_("surfaces-view-" + std::to_string(getpid())) {}
+    ~TmuxServer() { run({"kill-server"}); }
+    CommandResult run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+        return runCommand(args);
+    }
+    std::vector<std::string> pane() const { return lines(run({"capture-pane", "-p"}).out); }
+    // Waits until some line of the pane is `text`; its row, or -1.
+    int waitForLine(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto shown = pane();
+            for (size_t row = 0; row < shown.size(); ++row) {
+                if (shown[row] == text) return static_cast<int>(row);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+private:
+    std::string socket_;
+};
+
+TEST(ViewerInTmux, SymbolsRedrawInPlaceAndFollowKeysAndResizes) {
+    if (!onPath("tmux")) GTEST_SKIP() << "needs tmux";
+    ScratchFolder folder;
+    TmuxServer tmux;
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-x", "100", "-y", "30",
+                        "TERM=tmux-256color " + viewerCommand(folder.path(), "a")})
+                  .status,
+              0);
+    // 100 x 28 cells of two by four pixels above the status and cursor lines.
+    EXPECT_EQ(tmux.waitForLine("surfaces-view --view=45,210,15,100 200x112"), 28);
+    tmux.run({"send-keys", "Right", "S-Up", "]"});
+    EXPECT_EQ(tmux.waitForLine("surfaces-view --view=46,215,20,100 200x112"), 28);
+    const auto shown = tmux.pane();
+    ASSERT_GE(shown.size(), 28u);
+    int drawn = 0;
+    for (size_t row = 0; row < 28; ++row) {
+        EXPECT_TRUE(onlyBlocks(shown[row])) << "row " << row << ": " << shown[row];
+        drawn += shown[row].find_first_not_of(' ') != std::string::npos;
+    }
+    EXPECT_GT(drawn, 20) << "the picture is missing";
+
+    tmux.run({"resize-window", "-x", "80", "-y", "20"});
+    EXPECT_EQ(tmux.waitForLine("surfaces-view --view=46,215,20,100 160x72"), 18);
+    tmux.run({"send-keys", "s"});
+    EXPECT_EQ(
+        tmux.waitForLine("surfaces-view --view=46,215,20,100 160x72  saved surfaces-view-1.png"),
+        18);
+    tmux.run({"send-keys", "q"});
+    ASSERT_TRUE(waitForFile(folder.file("status")));
+    EXPECT_EQ(readFile(folder.file("status")), "0\n");
+    EXPECT_EQ(readFile(folder.file("before")), readFile(folder.file("after")));
+    // The command under the status line, the picture left above it (its line feed moves the
+    // last line up).
+    const int command = tmux.waitForLine(
+        "surfaces-render a --view=46,215,20,100 --size 160x72 --png surfaces-view.png");
+    ASSERT_GE(command, 1);
+    const auto last = tmux.pane();
+    EXPECT_EQ(last[static_cast<size_t>(command) - 1],
+              "surfaces-view --view=46,215,20,100 160x72  saved surfaces-view-1.png");
+    const RgbPng saved = readPngRgb(folder.file("surfaces-view-1.png"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(saved.width, 160u);
+    EXPECT_EQ(saved.height, 72u);
+}
+
+// A terminal emulator on the test's own X server, its keys typed with xdotool.
+struct Emulator {
+    const char* program;
+    std::vector<std::string> args;  // before the command to run
+};
+
+void PrintTo(const Emulator& emulator, std::ostream* out) {
+    *out << emulator.program;
+}
+
+class ViewerInEmulator : public testing::TestWithParam<Emulator> {};
+
+TEST_P(ViewerInEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
+    const Emulator& emulator = GetParam();
+    for (const char* tool : {"Xvfb", "xdotool", emulator.program}) {
+        if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    XvfbServer display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ScratchFolder folder;
+    const std::string title = "surfaces-view-test-" + std::to_string(getpid());
+    std::vector<std::string> command{"env", "DISPLAY=" + display.name(), "timeout", "120",
+                                     emulator.program};
+    for (const std::string& arg : emulator.args) {
+        command.push_back(arg == "TITLE" ? title : arg);
+    }
+    command.push_back("sh");
+    command.push_back("-c");
+    command.push_back(viewerCommand(folder.path(), "b"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp("env", [&] {
+            static std::vector<char*> argv;
+            for (std::string& a : command) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            return argv.data();
+        }());
+        _exit(127);
+    }
+    const CommandResult window = runCommand({"env", "DISPLAY=" + display.name(), "xdotool",
+                                             "search", "--sync", "--onlyvisible", "--name", title},
+                                            20000);
+    const std::string id = window.out.substr(0, window.out.find('\n'));
+    if (id.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        GTEST_SKIP() << emulator.program << " did not open a window on Xvfb";
+    }
+    // The picture is on show once the viewer's frame is written; keys then reach it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto key = [&](const std::string& name) {
+        runCommand({"env", "DISPLAY=" + display.name(), "xdotool", "windowfocus", "--sync", id});
+        runCommand({"env", "DISPLAY=" + display.name(), "xdotool", "key", name});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    key("Left");
+    key("bracketleft");
+    key("s");
+    key("q");
+    const bool ended = waitForFile(folder.file("status"), 30000);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(ended) << "the viewer did not end";
+    EXPECT_EQ(readFile(folder.file("status")), "0\n");
+    EXPECT_EQ(readFile(folder.file("before")), readFile(folder.file("after")));
+    // The saved picture is scene b turned by the two keys, at the pixel size the terminal gave.
+    const DecodedPng saved = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    const FunctionSurface rows(normalProductScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, normalProductScene.xRange, normalProductScene.yRange});
+    Canvas expected;
+    drawFrame(mesh, {30, 175, 55, 100}, static_cast<int>(saved.width),
+              static_cast<int>(saved.height), expected);
+    EXPECT_TRUE(saved.indices == expected.pixels)
+        << emulator.program << " at " << saved.width << "x" << saved.height;
+}
+
+// What xterm really shows: its window taken with ImageMagick's import is, inside the window's
+// border, the sixel frame of the viewer's canvas, each colour within the sixel palette's rounding.
+TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
+    for (const char* tool : {"Xvfb", "xdotool", "xterm", "import"}) {
+        if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    XvfbServer display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ScratchFolder folder;
+    const std::string title = "surfaces-view-xterm-" + std::to_string(getpid());
+    const std::string script = "cd '" + folder.path() +
+                               "' && SURFACES_TERMINAL=sixel SURFACES_DISPLAY=terminal " + kView +
+                               " a; echo $? > status; sleep 60";
+    std::vector<std::string> command{"env",     "DISPLAY=" + display.name(),
+                                     "timeout", "120",
+                                     "xterm",   "-ti",
+                                     "vt340",   "-title",
+                                     title,     "-geometry",
+                                     "80x26",   "-b",
+                                     "2",       "-e",
+                                     "sh",      "-c",
+                                     script};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : command) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("env", argv.data());
+        _exit(127);
+    }
+    const auto x = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"env", "DISPLAY=" + display.name()});
+        return runCommand(args);
+    };
+    const CommandResult window =
+        x({"xdotool", "search", "--sync", "--onlyvisible", "--name", title});
+    const std::string id = window.out.substr(0, window.out.find('\n'));
+    const auto finish = [&] {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    };
+    if (id.empty()) {
+        finish();
+        GTEST_SKIP() << "xterm did not open a window on Xvfb";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    x({"xdotool", "windowfocus", "--sync", id});
+    x({"xdotool", "key", "Right"});
+    x({"xdotool", "key", "s"});
+    const bool saved = waitForFile(folder.file("surfaces-view-1.png"), 30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    x({"import", "-window", id, "png:" + folder.file("xterm.png")});
+    x({"xdotool", "key", "q"});
+    const bool ended = waitForFile(folder.file("status"), 30000);
+    finish();
+    ASSERT_TRUE(saved) << "nothing saved";
+    ASSERT_TRUE(ended) << "the viewer did not end";
+    EXPECT_EQ(readFile(folder.file("status")), "0\n");
+
+    // The frame: scene a turned right once, at the pixels of 80 x 24 cells.
+    const DecodedPng frame = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(frame.ok) << frame.error;
+    const FunctionSurface rows(sineCosineScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, sineCosineScene.xRange, sineCosineScene.yRange});
+    Canvas expected;
+    drawFrame(mesh, {45, 210, 20, 100}, static_cast<int>(frame.width),
+              static_cast<int>(frame.height), expected);
+    EXPECT_TRUE(frame.indices == expected.pixels);
+
+    const RgbPng shot = readPngRgb(folder.file("xterm.png"));
+    ASSERT_TRUE(shot.ok) << shot.error;
+    constexpr uint32_t kBorder = 2;
+    ASSERT_GE(shot.width, frame.width + kBorder);
+    ASSERT_GE(shot.height, frame.height + kBorder);
+    long differing = 0;
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        for (uint32_t px = 0; px < frame.width; ++px) {
+            const size_t at = (static_cast<size_t>(y + kBorder) * shot.width + px + kBorder) * 3;
+            const int shown = nearestPaletteColor(&shot.pixels[at]);
+            differing += shown != frame.indices[static_cast<size_t>(y) * frame.width + px];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << frame.width << "x" << frame.height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ViewerInEmulator,
+    testing::Values(Emulator{"xterm", {"-ti", "vt340", "-title", "TITLE", "-e"}},
+                    Emulator{"mlterm", {"--title", "TITLE", "-e"}},
+                    Emulator{"kitty", {"--title", "TITLE"}}),
+    [](const testing::TestParamInfo<Emulator>& info) { return std::string(info.param.program); });
+
+}  // namespace

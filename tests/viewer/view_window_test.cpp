@@ -1,0 +1,232 @@
+// surfaces-view in a window on a private Xvfb, driven by xdotool as a user at the desktop: keys,
+// dragging, the wheel, resizing and closing; the window's content taken with ImageMagick's
+// import and compared with the render tool's picture of the view in the title.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_exit.h"
+#include "tests/support/monotonic_ms.h"
+#include "tests/support/on_path.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/window_close.h"
+#include "tests/support/xvfb_server.h"
+#include "tests/viewer/view_run_support.h"
+
+namespace {
+using namespace viewer_runs;
+
+class ViewerInWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (!onPath(tool)) GTEST_SKIP() << "needs " << tool << " (Xvfb, xdotool, ImageMagick)";
+        }
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) killAndReap(pid_);
+    }
+
+    // Starts the viewer with `args` and waits for its window.
+    void start(const std::vector<std::string>& args) {
+        const std::vector<std::string> env =
+            environmentWith({"SURFACES_DISPLAY=window", "DISPLAY=" + display_.name()});
+        const std::string out = folder_.file("out.txt");
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int input = open("/dev/null", O_RDONLY);
+            const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(input, STDIN_FILENO);
+            dup2(output, STDOUT_FILENO);
+            if (chdir(folder_.path().c_str()) != 0) _exit(126);
+            execChild(kView, args, env, {});
+        }
+        ASSERT_GT(pid_, 0);
+        const auto found =
+            tool({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)});
+        window_ = found.substr(0, found.find('\n'));
+        ASSERT_FALSE(window_.empty()) << "no window showed";
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window_}), "");
+    }
+
+    // A tool's standard output, run on the test's display; "" when it failed.
+    std::string tool(const std::vector<std::string>& args) {
+        ChildRequest request;
+        request.program = "/usr/bin/env";
+        request.args = {"DISPLAY=" + display_.name(), "timeout", "30"};
+        request.args.insert(request.args.end(), args.begin(), args.end());
+        const ChildResult result = runChild(request);
+        return result.exitStatus() == 0 ? result.out : "";
+    }
+
+    std::string xdotool(const std::vector<std::string>& args) {
+        ChildRequest request;
+        request.program = "/usr/bin/env";
+        request.args = {"DISPLAY=" + display_.name(), "xdotool"};
+        request.args.insert(request.args.end(), args.begin(), args.end());
+        const ChildResult result = runChild(request);
+        return result.exitStatus() == 0 ? "" : "xdotool failed: " + result.err;
+    }
+
+    std::string title() {
+        const std::string name = tool({"xdotool", "getwindowname", window_});
+        return name.substr(0, name.find('\n'));
+    }
+
+    // Waits for the title to become `expected`; the title changes once the frame is shown.
+    bool titleBecomes(const std::string& expected) {
+        const long long deadline = nowMs() + kTimeoutMs;
+        while (title() != expected) {
+            if (nowMs() > deadline) return false;
+            usleep(20000);
+        }
+        return true;
+    }
+
+    // The window's content as a PNG file.
+    std::string screenshot(const std::string& name) {
+        const std::string path = folder_.file(name);
+        tool({"import", "-window", window_, "png:" + path});
+        return path;
+    }
+
+    // The window's picture is the render tool's for `view`, at 640 x 480.
+    void expectPictureOf(const std::string& view) {
+        const std::string expected = folder_.file("expected.png");
+        ASSERT_EQ(render({"a", view}, expected), "");
+        EXPECT_EQ(samePictures(screenshot("window.png"), expected), "") << view;
+    }
+
+    void expectEnd(int expectedStatus = 0) {
+        int status = 0;
+        ASSERT_TRUE(waitForExit(pid_, kTimeoutMs, status)) << "still running";
+        pid_ = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expectedStatus)
+            << describeStatus(status);
+    }
+
+    std::string output() { return readFileText(folder_.file("out.txt")); }
+    static std::string readFileText(const std::string& path);
+
+    XvfbServer display_{"1280x1024x24"};
+    ScratchFolder folder_;
+    pid_t pid_ = -1;
+    std::string window_;
+};
+
+std::string ViewerInWindow::readFileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST_F(ViewerInWindow, KeysTurnTheViewAndTheWindowShowsTheRenderToolsPicture) {
+    start({"a"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    expectPictureOf("--view=45,210,15,100");
+
+    ASSERT_EQ(xdotool({"key", "Right"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,20,100 640x480")) << title();
+    expectPictureOf("--view=45,210,20,100");
+
+    ASSERT_EQ(xdotool({"key", "shift+Up", "bracketright", "plus"}), "");
+    const std::string turned = "--view=46,215,20,110.00000000000001";
+    ASSERT_TRUE(titleBecomes("surfaces-view " + turned + " 640x480")) << title();
+    expectPictureOf(turned);
+
+    // The saved picture is the one on show.
+    ASSERT_EQ(xdotool({"key", "s"}), "");
+    const long long deadline = nowMs() + kTimeoutMs;
+    while (output().find("saved surfaces-view-1.png\n") == std::string::npos &&
+           nowMs() < deadline) {
+        usleep(20000);
+    }
+    const std::string expected = folder_.file("expected.png");
+    ASSERT_EQ(render({"a", turned}, expected), "");
+    EXPECT_EQ(samePictures(folder_.file("surfaces-view-1.png"), expected), "");
+
+    ASSERT_EQ(xdotool({"key", "r"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"key", "q"}), "");
+    expectEnd();
+    EXPECT_NE(output().find("surfaces-render a --view=45,210,15,100 --png"), std::string::npos)
+        << output();
+}
+
+TEST_F(ViewerInWindow, DraggingAndTheWheelTurnAndMoveTheView) {
+    start({"a"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "100", "100"}), "");
+    ASSERT_EQ(xdotool({"mousedown", "1"}), "");
+    ASSERT_EQ(xdotool({"mousemove", "--window", window_, "120", "90"}), "");
+    ASSERT_EQ(xdotool({"mouseup", "1"}), "");
+    // 20 pixels right and 10 up: 10 degrees of azimuth, 5 of elevation down.
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"click", "5"}), "");  // the wheel towards the user
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,110.00000000000001 640x480"))
+        << title();
+    ASSERT_EQ(xdotool({"click", "4"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,100 640x480")) << title();
+    expectPictureOf("--view=40,210,25,100");
+    ASSERT_EQ(xdotool({"key", "Escape"}), "");
+    expectEnd();
+}
+
+TEST_F(ViewerInWindow, ResizingPlotsAtTheNewSize) {
+    start({"a"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window_, "900", "300"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 900x300")) << title();
+    const RgbPng shot = readPngRgb(screenshot("wide.png"));
+    ASSERT_TRUE(shot.ok) << shot.error;
+    EXPECT_EQ(shot.width, 900u);
+    EXPECT_EQ(shot.height, 300u);
+    ASSERT_EQ(xdotool({"key", "s"}), "");
+    const long long deadline = nowMs() + kTimeoutMs;
+    while (output().find("saved surfaces-view-1.png\n") == std::string::npos &&
+           nowMs() < deadline) {
+        usleep(20000);
+    }
+    // The saved picture is the window's, pixel for pixel, and lines are one pixel wide there.
+    EXPECT_EQ(samePictures(folder_.file("surfaces-view-1.png"), folder_.file("wide.png")), "");
+    const DecodedPng saved = decodePng(readFileText(folder_.file("surfaces-view-1.png")));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(saved.width, 900u);
+    EXPECT_EQ(saved.height, 300u);
+    ASSERT_EQ(xdotool({"key", "q"}), "");
+    expectEnd();
+    EXPECT_NE(output().find("--view=45,210,15,100 --size 900x300 --png"), std::string::npos)
+        << output();
+}
+
+TEST_F(ViewerInWindow, ClosingTheWindowEndsWithStatusZero) {
+    start({"b"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=30,180,60,100 640x480")) << title();
+    EXPECT_EQ(requestWindowClose(display_.name(), window_), "");
+    expectEnd();
+    EXPECT_NE(output().find("surfaces-render b --view=30,180,60,100 --png"), std::string::npos)
+        << output();
+}
+
+TEST_F(ViewerInWindow, LosingTheDesktopEndsTheViewer) {
+    start({"a"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    display_.stop();
+    expectEnd();
+}
+
+}  // namespace

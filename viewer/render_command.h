@@ -1,0 +1,12 @@
+// The render tool's command line that draws the picture the viewer shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "viewer/view_state.h"
+
+// "surfaces-render ARGS --view=E,R,A,D [--size WxH] --png FILE", every argument quoted for the
+// shell; --size only when the picture is not 640 x 480.
+std::string renderCommand(const std::vector<std::string>& surfaceArgs, const ViewState& view,
+                          int width, int height, const std::string& pngName);

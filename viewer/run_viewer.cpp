@@ -1,0 +1,68 @@
+// The run loop. A frame is drawn only between batches of events, so however fast events come,
+// the picture is at most one frame behind the newest view.
+#include "viewer/run_viewer.h"
+
+#include "raster/png.h"
+#include "viewer/frame.h"
+#include "viewer/picture_file.h"
+#include "viewer/view_controls.h"
+
+namespace {
+constexpr const char* kSaveStem = "surfaces-view";
+
+void save(const std::string& extension, const std::string& bytes, ViewerScreen& screen) {
+    std::string name, error;
+    if (saveNewFile(kSaveStem, extension, bytes, name, error)) {
+        screen.say("saved " + name, false);
+    } else {
+        screen.say("surfaces-view: cannot save the picture: " + error, true);
+    }
+}
+}  // namespace
+
+std::string statusLine(const ViewState& view, int width, int height) {
+    return "surfaces-view " + viewArgument(view) + " " + std::to_string(width) + "x" +
+           std::to_string(height);
+}
+
+ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
+                    const EngineOptions& options) {
+    ViewerState state;
+    state.start = start;
+    state.view = start;
+    state.width = screen.width();
+    state.height = screen.height();
+    Canvas canvas;
+    ViewerEnd end{start, state.width, state.height};
+    bool drawn = false;
+    std::vector<CanvasEvent> events;
+    for (;;) {
+        for (const ViewerStep& step : planSteps(state, drawn, events)) {
+            switch (step.kind) {
+                case ViewerStep::Kind::draw:
+                    drawFrame(mesh, step.view, step.width, step.height, canvas, options);
+                    screen.show(canvas, statusLine(step.view, canvas.width, canvas.height));
+                    end = {step.view, canvas.width, canvas.height};
+                    drawn = true;
+                    break;
+                case ViewerStep::Kind::present:
+                    screen.present();
+                    break;
+                case ViewerStep::Kind::savePng:
+                    save("png",
+                         encodePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width),
+                         screen);
+                    break;
+                case ViewerStep::Kind::saveSvg:
+                    // The picture last drawn, as a drawing of the same segments.
+                    save("svg", drawSvgFrame(mesh, end.view, end.width, end.height, options),
+                         screen);
+                    break;
+                case ViewerStep::Kind::quit:
+                    return end;
+            }
+        }
+        events.clear();
+        screen.waitEvents(events);
+    }
+}

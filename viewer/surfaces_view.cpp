@@ -1,0 +1,85 @@
+// surfaces-view: a surface turned by hand, in a window, in the terminal or off screen, and at the
+// end the render tool's command for the last view.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/terminal_mode.h"
+#include "graphics/display_choice.h"
+#include "plot/engine.h"
+#include "tools/plot_source.h"
+#include "viewer/render_command.h"
+#include "viewer/run_viewer.h"
+#include "viewer/viewer_options.h"
+#include "viewer/viewer_screen.h"
+
+namespace {
+constexpr int kBadUse = 2;
+
+std::unique_ptr<ViewerScreen> openScreen(const ViewerOptions& options) {
+    std::vector<std::string> notes;
+    const std::vector<DisplayKind> order = displayOrder(currentDisplaySituation(), notes);
+    std::unique_ptr<ViewerScreen> screen;
+    for (const DisplayKind kind : order) {
+        std::string reason;
+        if (kind == DisplayKind::window) {
+            screen = openWindowScreen(options.width, options.height, reason);
+        } else if (kind == DisplayKind::terminal) {
+            screen = openTerminalScreen(reason);
+        } else {
+            // Keys typed at a terminal come one at a time, unechoed; it is given back at the end.
+            if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
+            screen = openOffscreenScreen(options.width, options.height);
+        }
+        if (screen != nullptr) break;
+        notes.push_back("surfaces-view: " + reason + "; trying the next display");
+    }
+    // Through the screen: the terminal's first picture would cover lines written before it.
+    for (const std::string& note : notes) screen->say(note, true);
+    return screen;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ViewerOptions options;
+    std::string error;
+    if (!parseViewerOptions(args, options, error)) {
+        std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
+        return kBadUse;
+    }
+    if (options.help) {
+        std::fputs(kViewerHelp, stdout);
+        return std::fflush(stdout) == 0 ? 0 : kBadUse;
+    }
+
+    // The heights are computed once; every frame after that only projects and draws.
+    RenderOptions& render = options.render;
+    PlotSource source;
+    if (!loadPlotSource(render, source, error)) {
+        std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
+        return kBadUse;
+    }
+    chooseDefaultView(source, source.function.get(), render);
+    const EngineOptions engine{render.threads};
+    const KeptMesh mesh =
+        source.isMatrix ? keepMatrix(source.matrix)
+                        : keepSampled(SampledSurface{source.function.get(), render.scene.xRange,
+                                                     render.scene.yRange},
+                                      engine);
+    const SceneDefinition& scene = render.scene;
+    const ViewState start{scene.elevation, scene.roll, scene.azimuth, scene.distance};
+
+    ViewerEnd end{};
+    {
+        std::unique_ptr<ViewerScreen> screen = openScreen(options);
+        end = runViewer(mesh, start, *screen, engine);
+    }
+    std::printf("%s\n", renderCommand(options.surfaceArgs, end.view, end.width, end.height,
+                                      "surfaces-view.png")
+                            .c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

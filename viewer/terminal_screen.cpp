@@ -1,0 +1,75 @@
+// The viewer in the terminal: frames at the pixel area the terminal gives, redrawn in place, the
+// status on the line under them, keys from standard input in key-at-a-time mode.
+#include <unistd.h>
+
+#include "console/terminal_mode.h"
+#include "graphics/canvas_terminal.h"
+#include "viewer/key_reader.h"
+#include "viewer/viewer_screen.h"
+
+namespace {
+class TerminalScreen final : public ViewerScreen {
+public:
+    explicit TerminalScreen(std::unique_ptr<CanvasTerminal> terminal)
+        : terminal_(std::move(terminal)), keys_(STDIN_FILENO, terminal_->resizeFd()) {}
+
+    int width() const override { return terminal_->width(); }
+    int height() const override { return terminal_->height(); }
+
+    void waitEvents(std::vector<CanvasEvent>& events) override {
+        const size_t before = events.size();
+        while (events.size() == before) {
+            keys_.readKeys(-1, events);
+            const CanvasTerminal::Resize resize = terminal_->takeResize();
+            if (resize == CanvasTerminal::Resize::newSize) {
+                CanvasEvent resized;
+                resized.kind = CanvasEvent::Kind::resize;
+                resized.width = terminal_->width();
+                resized.height = terminal_->height();
+                events.push_back(resized);
+            } else if (resize == CanvasTerminal::Resize::sameSize) {
+                // Cleared for a new size that gives the same canvas: shown again.
+                CanvasEvent exposed;
+                exposed.kind = CanvasEvent::Kind::expose;
+                events.push_back(exposed);
+            }
+        }
+    }
+
+    void show(const Canvas& canvas, const std::string& status) override {
+        last_ = &canvas;
+        status_ = status;
+        terminal_->show(canvas, message_.empty() ? status : status + "  " + message_);
+        message_.clear();
+    }
+
+    void present() override {
+        if (last_ != nullptr) terminal_->show(*last_, status_);
+    }
+
+    // Under the picture, where a line of its own would scroll it away; lines said before the
+    // next frame are kept together.
+    void say(const std::string& line, bool) override {
+        message_ = last_ == nullptr && !message_.empty() ? message_ + "  " + line : line;
+        if (last_ != nullptr) terminal_->show(*last_, status_ + "  " + message_);
+    }
+
+private:
+    std::unique_ptr<CanvasTerminal> terminal_;
+    KeyReader keys_;
+    const Canvas* last_ = nullptr;
+    std::string status_;
+    std::string message_;
+};
+}  // namespace
+
+std::unique_ptr<ViewerScreen> openTerminalScreen(std::string& reason) {
+    std::string note;
+    auto terminal = openCanvasTerminal(reason, note);
+    if (terminal == nullptr) return nullptr;
+    if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
+    auto screen = std::make_unique<TerminalScreen>(std::move(terminal));
+    // Written before the clear it would vanish; under the first picture it stays.
+    if (!note.empty()) screen->say(note, true);
+    return screen;
+}

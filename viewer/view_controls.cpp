@@ -1,0 +1,150 @@
+// Keys, drags and the wheel to view changes, and a batch of events to draw, save and quit steps.
+#include "viewer/view_controls.h"
+
+#include <cmath>
+
+namespace {
+using console::KeyName;
+
+enum class Effect { none, changed, savePng, saveSvg, quit };
+
+// The distance times or over the factor, unless that leaves the finite, non-zero doubles: the
+// printed view must stay one the render tool accepts (and a step that changes nothing draws
+// nothing).
+Effect scaleDistance(ViewState& v, bool farther) {
+    const double next = farther ? v.distance * kDistanceFactor : v.distance / kDistanceFactor;
+    if (!std::isfinite(next) || next == 0.0 || next == v.distance) return Effect::none;
+    v.distance = next;
+    return Effect::changed;
+}
+
+// Whole degrees out of the pixels dragged so far; the rest stays for the next drag.
+double takeDegrees(int& pixels) {
+    const int degrees = pixels / kDragPixelsPerDegree;  // toward zero, so both ways turn alike
+    pixels -= degrees * kDragPixelsPerDegree;
+    return static_cast<double>(degrees);
+}
+
+Effect applyKey(ViewerState& state, const console::KeyPress& key) {
+    ViewState& v = state.view;
+    const double turn = (key.modifiers & console::kShiftKey) != 0 ? kFineTurnDegrees : kTurnDegrees;
+    switch (key.name) {
+        case KeyName::left:
+            v.azimuth = v.azimuth - turn;
+            return Effect::changed;
+        case KeyName::right:
+            v.azimuth = v.azimuth + turn;
+            return Effect::changed;
+        case KeyName::up:
+            v.elevation = v.elevation + turn;
+            return Effect::changed;
+        case KeyName::down:
+            v.elevation = v.elevation - turn;
+            return Effect::changed;
+        case KeyName::escape:
+            return Effect::quit;
+        case KeyName::character:
+            break;
+        default:
+            return Effect::none;
+    }
+    switch (key.character) {
+        case '[':
+            v.roll = v.roll - kTurnDegrees;
+            return Effect::changed;
+        case ']':
+            v.roll = v.roll + kTurnDegrees;
+            return Effect::changed;
+        case '+':
+        case '=':
+            return scaleDistance(v, true);
+        case '-':
+        case '_':
+            return scaleDistance(v, false);
+        case 'r':
+            v = state.start;
+            state.dragX = state.dragY = 0;
+            return Effect::changed;
+        case 's':
+            return Effect::savePng;
+        case 'S':
+            return Effect::saveSvg;
+        case 'q':
+        case 'Q':
+        case 3:  // Ctrl+C: in the terminal's key-at-a-time mode it is a key, not a signal
+            return Effect::quit;
+        default:
+            return Effect::none;
+    }
+}
+
+Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
+    switch (event.kind) {
+        case CanvasEvent::Kind::key:
+            return applyKey(state, event.key);
+        case CanvasEvent::Kind::drag: {
+            state.dragX += event.dx;
+            state.dragY += event.dy;
+            const double azimuth = takeDegrees(state.dragX);
+            const double elevation = takeDegrees(state.dragY);
+            if (azimuth == 0.0 && elevation == 0.0) return Effect::none;
+            state.view.azimuth = state.view.azimuth + azimuth;
+            state.view.elevation = state.view.elevation + elevation;
+            return Effect::changed;
+        }
+        case CanvasEvent::Kind::wheel: {
+            Effect effect = Effect::none;
+            for (int i = 0; i < event.notches; ++i) {
+                if (scaleDistance(state.view, false) == Effect::changed) effect = Effect::changed;
+            }
+            for (int i = 0; i > event.notches; --i) {
+                if (scaleDistance(state.view, true) == Effect::changed) effect = Effect::changed;
+            }
+            return effect;
+        }
+        case CanvasEvent::Kind::resize:
+            if (event.width <= 0 || event.height <= 0) return Effect::none;
+            state.width = event.width;
+            state.height = event.height;
+            return Effect::changed;
+        case CanvasEvent::Kind::expose:
+            return Effect::none;
+        case CanvasEvent::Kind::close:
+        case CanvasEvent::Kind::endOfInput:
+            return Effect::quit;
+    }
+    return Effect::none;
+}
+
+ViewerStep drawStep(const ViewerState& state) {
+    return {ViewerStep::Kind::draw, state.view, state.width, state.height};
+}
+}  // namespace
+
+std::vector<ViewerStep> planSteps(ViewerState& state, bool drawn,
+                                  const std::vector<CanvasEvent>& events) {
+    std::vector<ViewerStep> steps;
+    bool dirty = !drawn;
+    bool exposed = false;
+    for (const CanvasEvent& event : events) {
+        exposed = exposed || event.kind == CanvasEvent::Kind::expose;
+        const Effect effect = applyEvent(state, event);
+        if (effect == Effect::changed) dirty = true;
+        if (effect == Effect::savePng || effect == Effect::saveSvg || effect == Effect::quit) {
+            if (dirty) steps.push_back(drawStep(state));
+            dirty = false;
+            exposed = false;
+            const auto kind = effect == Effect::savePng   ? ViewerStep::Kind::savePng
+                              : effect == Effect::saveSvg ? ViewerStep::Kind::saveSvg
+                                                          : ViewerStep::Kind::quit;
+            steps.push_back({kind, state.view, state.width, state.height});
+            if (effect == Effect::quit) return steps;
+        }
+    }
+    if (dirty) {
+        steps.push_back(drawStep(state));
+    } else if (exposed) {
+        steps.push_back({ViewerStep::Kind::present, state.view, state.width, state.height});
+    }
+    return steps;
+}

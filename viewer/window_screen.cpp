@@ -1,0 +1,48 @@
+// The viewer in a desktop window: frames 1:1 at the window's size, the status in the title.
+#include <cstdio>
+
+#include "graphics/canvas_window.h"
+#include "viewer/viewer_screen.h"
+
+namespace {
+constexpr int kWaitSliceMs = 250;  // between looks at a lost connection
+
+class WindowScreen final : public ViewerScreen {
+public:
+    explicit WindowScreen(std::unique_ptr<CanvasWindow> window) : window_(std::move(window)) {}
+
+    int width() const override { return window_->width(); }
+    int height() const override { return window_->height(); }
+
+    void waitEvents(std::vector<CanvasEvent>& events) override {
+        const size_t before = events.size();
+        while (events.size() == before) window_->waitEvents(kWaitSliceMs, events);
+    }
+
+    void show(const Canvas& canvas, const std::string& status) override {
+        window_->show(canvas);
+        window_->setTitle(status);
+        last_ = &canvas;
+    }
+
+    void present() override {
+        if (last_ != nullptr) window_->show(*last_);
+    }
+
+    void say(const std::string& line, bool problem) override {
+        std::FILE* to = problem ? stderr : stdout;
+        std::fprintf(to, "%s\n", line.c_str());
+        std::fflush(to);
+    }
+
+private:
+    std::unique_ptr<CanvasWindow> window_;
+    const Canvas* last_ = nullptr;
+};
+}  // namespace
+
+std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, std::string& reason) {
+    auto window = openCanvasWindow(width, height, "surfaces-view", reason);
+    if (window == nullptr) return nullptr;
+    return std::make_unique<WindowScreen>(std::move(window));
+}
