@@ -200,9 +200,6 @@ bool startVideo(std::string& reason) {
     // The console owns SIGINT and SIGTERM; SDL would otherwise turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL would present the software renderer's pixels through OpenGL; shared memory images
-    // are as fast at this size and keep graphics drivers out of the process.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     reason.clear();
     for (const Driver& driver : drivers) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
@@ -222,6 +219,16 @@ bool startVideo(std::string& reason) {
     }
     return false;
 }
+
+// How the software renderer's pixels reach the window. X11 takes them as shared memory images,
+// as fast at this size as OpenGL and with no graphics driver in the process. Wayland has no such
+// path: SDL shows them through a texture of an accelerated renderer, and without one the window
+// cannot be made at all.
+void choosePresentation() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, x11 ? "0" : "1");
+}
 }  // namespace
 
 // SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
@@ -236,6 +243,7 @@ extern "C" const char* __lsan_default_options() {
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
     if (!startVideo(reason)) return nullptr;
+    choosePresentation();
     const int scale = startingScale();
     SDL_Window* window =
         SDL_CreateWindow("Surfaces", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
