@@ -12,6 +12,7 @@
 
 #include "graphics/display.h"
 #include "graphics/window_keys.h"
+#include "graphics/window_wayland.h"
 #include "graphics/window_x11.h"
 #include "raster/palette.h"
 
@@ -202,6 +203,12 @@ bool startVideo(std::string& reason) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     reason.clear();
     for (const Driver& driver : drivers) {
+        std::string refusal;
+        if (std::strcmp(driver.name, "wayland") == 0 && !waylandCompositorReady(refusal)) {
+            if (!reason.empty()) reason += "; ";
+            reason += refusal;
+            continue;
+        }
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
         // A server busy with a client that just left may drop a new connection at once (seen
         // with Xvfb); a second try a moment later gets through.
