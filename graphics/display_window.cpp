@@ -42,11 +42,20 @@ int startingScale() {
     return std::max(1, scale);
 }
 
+struct WindowParts {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int connection = -1;  // the X connection's descriptor, or -1
+};
+
 class WindowDisplay final : public Display {
 public:
-    WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-        : window_(window), renderer_(renderer), texture_(texture) {
-        connection_ = watchX11Connection(window_);
+    explicit WindowDisplay(const WindowParts& parts)
+        : window_(parts.window),
+          renderer_(parts.renderer),
+          texture_(parts.texture),
+          connection_(parts.connection) {
         for (int i = 0; i < kPaletteSize; ++i) {
             argb_[i] = 0xFF000000u | static_cast<Uint32>(kPalette[i].red) << 16 |
                        static_cast<Uint32>(kPalette[i].green) << 8 | kPalette[i].blue;
@@ -162,7 +171,7 @@ private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
-    int connection_ = -1;
+    int connection_;
     Uint32 argb_[kPaletteSize];
     unsigned changes_ = 0;
     Uint64 nextRefreshMs_ = 0;
@@ -174,6 +183,23 @@ bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
 }
+
+// Starts SDL's video on a real desktop only. Left to itself SDL 2.26 falls back to its
+// "offscreen" driver when no desktop answers, and a window there is seen by no one.
+// One step of the start-up, on X11 run so that a lost server only ends the step (window_x11.h);
+// false then. Steps keep plain data only.
+bool runStartStep(bool x11, void (*step)(void*), void* data) {
+    if (x11) return runX11StartStep(step, data);
+    step(data);
+    return true;
+}
+
+void startSdlVideo(void* result) {
+    *static_cast<int*>(result) = SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
+constexpr const char* kLostWhileOpening =
+    "the connection to the X server was lost as the window opened";
 
 // Starts SDL's video on a real desktop only. Left to itself SDL 2.26 falls back to its
 // "offscreen" driver when no desktop answers, and a window there is seen by no one.
@@ -203,8 +229,9 @@ bool startVideo(std::string& reason) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     reason.clear();
     for (const Driver& driver : drivers) {
+        const bool x11 = std::strcmp(driver.name, "x11") == 0;
         std::string refusal;
-        if (std::strcmp(driver.name, "wayland") == 0 && !waylandCompositorReady(refusal)) {
+        if (!x11 && !waylandCompositorReady(refusal)) {
             if (!reason.empty()) reason += "; ";
             reason += refusal;
             continue;
@@ -214,7 +241,12 @@ bool startVideo(std::string& reason) {
         // with Xvfb); a second try a moment later gets through.
         for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
             if (attempt > 0) SDL_Delay(kConnectRetryMs);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+            int result = -1;
+            if (!runStartStep(x11, startSdlVideo, &result)) {
+                reason = kLostWhileOpening;
+                return false;
+            }
+            if (result != 0) continue;
             const char* current = SDL_GetCurrentVideoDriver();
             if (current != nullptr && std::strcmp(current, driver.name) == 0) return true;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -227,14 +259,32 @@ bool startVideo(std::string& reason) {
     return false;
 }
 
-// How the software renderer's pixels reach the window. X11 takes them as shared memory images,
-// as fast at this size as OpenGL and with no graphics driver in the process. Wayland has no such
-// path: SDL shows them through a texture of an accelerated renderer, and without one the window
-// cannot be made at all.
-void choosePresentation() {
+bool isX11() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, x11 ? "0" : "1");
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+// The window, its renderer and texture, made in one start-up step that ends once the window's
+// X connection is watched; null parts after the first that could not be made.
+void createWindowParts(void* data) {
+    auto& parts = *static_cast<WindowParts*>(data);
+    // How the software renderer's pixels reach the window. X11 takes them as shared memory
+    // images, as fast at this size as OpenGL and with no graphics driver in the process. Wayland
+    // has no such path: SDL shows them through a texture of an accelerated renderer, and without
+    // one the window cannot be made at all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, isX11() ? "0" : "1");
+    const int scale = startingScale();
+    parts.window =
+        SDL_CreateWindow("Surfaces", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (parts.window == nullptr) return;
+    SDL_SetWindowMinimumSize(parts.window, kScreenWidth / 4, kScreenHeight / 4);
+    parts.connection = watchX11Connection(parts.window);
+    // The software renderer copies exact pixels and needs nothing of the graphics driver.
+    parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
+    if (parts.renderer == nullptr) return;
+    parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
 }
 }  // namespace
 
@@ -250,29 +300,22 @@ extern "C" const char* __lsan_default_options() {
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
     if (!startVideo(reason)) return nullptr;
-    choosePresentation();
-    const int scale = startingScale();
-    SDL_Window* window =
-        SDL_CreateWindow("Surfaces", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-    // The software renderer copies exact pixels and needs nothing of the graphics driver.
-    SDL_Renderer* renderer =
-        window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture =
-        renderer != nullptr
-            ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight)
-            : nullptr;
-    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
+    WindowParts parts;
+    if (!runStartStep(isX11(), createWindowParts, &parts)) {
+        // SDL is left as the loss found it: nothing of it is touched again.
+        reason = kLostWhileOpening;
+        return nullptr;
+    }
+    if (parts.texture == nullptr ||
+        SDL_SetTextureScaleMode(parts.texture, SDL_ScaleModeNearest) != 0) {
         reason = std::string("cannot create the window: ") + SDL_GetError();
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (window != nullptr) SDL_DestroyWindow(window);
+        if (parts.texture != nullptr) SDL_DestroyTexture(parts.texture);
+        if (parts.renderer != nullptr) SDL_DestroyRenderer(parts.renderer);
+        if (parts.window != nullptr) SDL_DestroyWindow(parts.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, kScreenWidth / 4, kScreenHeight / 4);
-    auto display = std::make_unique<WindowDisplay>(window, renderer, texture);
+    auto display = std::make_unique<WindowDisplay>(parts);
     static const Screen blank{};  // a freshly entered mode shows a black screen
     display->show(blank);
     return display;

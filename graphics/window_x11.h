@@ -1,7 +1,16 @@
-// The window's X connection: its descriptor for waiting, and survival when the X server goes away.
+// The window's X connections: surviving the X server's loss at any moment, and the descriptor for
+// waiting.
 #pragma once
 
 struct SDL_Window;
+
+// Runs one step of the window's start-up on X11 (SDL's video start, the window's creation) so
+// that losing the X server during it cannot end the process. SDL opens its connections there,
+// before any of them can be watched, and Xlib's default is to exit on a broken connection; here
+// Xlib's report of the loss leaves the step at once, by longjmp through SDL and Xlib, and this
+// returns false with the connection marked lost. So `step` must be a plain C-style function that
+// holds nothing needing destruction, and the caller must not use SDL's video after a false.
+bool runX11StartStep(void (*step)(void* data), void* data);
 
 // The descriptor of the X connection that serves the window, or -1 when the window is not on
 // X11 (Wayland). From this call on, losing the connection no longer ends the process (Xlib's

@@ -1,9 +1,12 @@
 // The program with its window on an X server of the test's own (Xvfb): a key typed into the
-// window ends the last wait, and so does closing the window.
+// window ends the last wait, and so does closing the window; losing the server at any moment
+// leaves the program drawing off screen to its normal end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -89,6 +92,30 @@ TEST_F(InWindow, ClosingTheWindowEndsTheProgram) {
     EXPECT_TRUE(program->stillRunningAfter(200)) << "ended without the last key";
     EXPECT_EQ(requestWindowClose(display.name(), window), "");
     expectNormalEnd(*program);
+}
+
+// The server goes away at moments from the program's start to well into scene c: during SDL's
+// start-up, the window's first frames, the drawing and the last wait. Every run draws on off
+// screen, writes its closing line and ends normally on the last key.
+TEST(InWindowLosingTheServer, AtAnyMomentTheRunEndsNormally) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
+    for (int delayMs = 0; delayMs <= 200; delayMs += 8) {
+        SCOPED_TRACE(testing::Message() << "server stopped " << delayMs << " ms after the start");
+        XvfbServer server{"800x600x24"};
+        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+        e2e::PtyProgram program(
+            e2e::Environment{{"SURFACES_DISPLAY", "window"}, {"DISPLAY", server.name()}});
+        program.type("c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        server.stop();
+        ASSERT_TRUE(program.waitForOutput(kClosingOnTerminal)) << program.output();
+        program.type("q");
+        int status = 0;
+        ASSERT_TRUE(program.exited(status)) << "still running; output: " << program.output();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << describeStatus(status) << "; output: " << program.output();
+        EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()));
+    }
 }
 
 }  // namespace
