@@ -20,6 +20,9 @@ namespace {
 constexpr Uint64 kRefreshIntervalMs = 16;  // about 60 pictures a second while a scene draws
 constexpr unsigned kChangesPerClockLook = 256;
 constexpr unsigned char kCloseKey = 27;
+constexpr const char* kTitle = "Surfaces";
+// While the program waits for a key, for a user who sees only the window.
+constexpr const char* kAwaitingKeyTitle = "Surfaces - press a key to end";
 constexpr int kConnectAttempts = 3;
 constexpr Uint32 kConnectRetryMs = 20;
 
@@ -72,6 +75,7 @@ public:
     }
 
     void screenChanged(const Screen& screen) override {
+        if (awaitingKey_) setAwaitingKey(false);
         if (++changes_ % kChangesPerClockLook != 0) return;
         const Uint64 now = SDL_GetTicks64();
         if (now < nextRefreshMs_) return;
@@ -87,6 +91,8 @@ public:
         render(screen);
         nextRefreshMs_ = SDL_GetTicks64() + kRefreshIntervalMs;
     }
+
+    void awaitingKey() override { setAwaitingKey(true); }
 
     int eventFd() const override { return x11ConnectionLost() ? -1 : connection_; }
 
@@ -140,6 +146,12 @@ private:
         }
     }
 
+    void setAwaitingKey(bool awaiting) {
+        if (awaiting == awaitingKey_) return;
+        awaitingKey_ = awaiting;
+        if (usable()) SDL_SetWindowTitle(window_, awaiting ? kAwaitingKeyTitle : kTitle);
+    }
+
     void close() {
         if (closed_) return;
         closed_ = true;
@@ -176,6 +188,7 @@ private:
     unsigned changes_ = 0;
     Uint64 nextRefreshMs_ = 0;
     bool closed_ = false;
+    bool awaitingKey_ = false;
     std::deque<unsigned char> keys_;
 };
 
@@ -275,7 +288,7 @@ void createWindowParts(void* data) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, isX11() ? "0" : "1");
     const int scale = startingScale();
     parts.window =
-        SDL_CreateWindow("Surfaces", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
     if (parts.window == nullptr) return;
     SDL_SetWindowMinimumSize(parts.window, kScreenWidth / 4, kScreenHeight / 4);

@@ -80,6 +80,10 @@ TEST_F(InWindow, KeyTypedIntoTheWindowEndsTheProgram) {
     const std::string window = windowOf(display, program->pid());
     ASSERT_FALSE(window.empty()) << "no window showed; output: " << program->output();
     EXPECT_TRUE(program->stillRunningAfter(200)) << "ended without the last key";
+    // A user who sees only the window learns from its title that a key is awaited.
+    const auto title = e2e::runToEnd("/usr/bin/env", {"xdotool", "getwindowname", window},
+                                     {{"DISPLAY", display.name()}}, "/dev/null");
+    EXPECT_EQ(title.out, "Surfaces - press a key to end\n");
     EXPECT_EQ(xdotool(display, {"windowfocus", "--sync", window}), "");
     EXPECT_EQ(xdotool(display, {"key", "q"}), "");
     expectNormalEnd(*program);
