@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,12 @@
 
 #include "graphics/display.h"
 #include "graphics/window_keys.h"
+#include "graphics/window_pace.h"
 #include "graphics/window_wayland.h"
 #include "graphics/window_x11.h"
 #include "raster/palette.h"
 
 namespace {
-constexpr Uint64 kRefreshIntervalMs = 16;  // about 60 pictures a second while a scene draws
 constexpr unsigned kChangesPerClockLook = 256;
 constexpr unsigned char kCloseKey = 27;
 constexpr const char* kTitle = "Surfaces";
@@ -35,6 +36,11 @@ SDL_Rect pictureRect(int outputWidth, int outputHeight) {
     const int w = std::max(1, static_cast<int>(kScreenWidth * scale));
     const int h = std::max(1, static_cast<int>(kScreenHeight * scale));
     return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The starting size: the largest whole multiple of the screen that leaves a margin on the desktop.
@@ -77,24 +83,29 @@ public:
     void screenChanged(const Screen& screen) override {
         if (awaitingKey_) setAwaitingKey(false);
         if (++changes_ % kChangesPerClockLook != 0) return;
-        const Uint64 now = SDL_GetTicks64();
-        if (now < nextRefreshMs_) return;
-        nextRefreshMs_ = now + kRefreshIntervalMs;
+        const double now = nowSeconds();
+        if (now < nextPump_) return;
+        nextPump_ = now + kFastestRefreshSeconds;
         if (!usable()) return;
-        // Events wait in SDL's queue for pollEvents; pumping keeps the window answering meanwhile.
+        // Events wait in SDL's queue for pollEvents; pumping keeps the window answering meanwhile
+        // and tells SDL the window's size now.
         SDL_PumpEvents();
-        render(screen);
+        if (now >= nextWindowDrawing(pace_, outputPixels())) render(screen);
     }
 
     void show(const Screen& screen) override {
         if (!usable()) return;
         render(screen);
-        nextRefreshMs_ = SDL_GetTicks64() + kRefreshIntervalMs;
+        redrawPending_ = false;
     }
 
     void awaitingKey() override { setAwaitingKey(true); }
 
-    int eventFd() const override { return x11ConnectionLost() ? -1 : connection_; }
+    // While a redraw waits for its turn, the console must come back without an event: it then
+    // looks every few milliseconds.
+    int eventFd() const override {
+        return x11ConnectionLost() || redrawPending_ ? -1 : connection_;
+    }
 
     bool pollEvents(const Screen& screen, unsigned char& key) override {
         if (usable()) handleEvents(screen);
@@ -112,38 +123,53 @@ public:
 private:
     bool usable() const { return !closed_ && !x11ConnectionLost(); }
 
-    // Takes every pending event; a redraw may let Xlib read more, so it polls again after one,
-    // and returns only when SDL's queue and the connection were empty at the last look.
+    // Takes every pending event, and redraws when an expose or resize asked for it and the pace
+    // allows. One redraw at most, so that a storm of resizes cannot keep the program here; a
+    // redraw may let Xlib read more, so the events are taken once more after it, and the call
+    // returns only when SDL's queue and the connection were empty at the last look.
     void handleEvents(const Screen& screen) {
-        for (;;) {
-            bool redraw = false;
-            SDL_Event event;
-            while (!x11ConnectionLost() && SDL_PollEvent(&event) == 1) {
-                switch (event.type) {
-                    case SDL_QUIT:
+        takeEvents();
+        if (!redrawPending_ || !usable()) return;
+        if (nowSeconds() < nextWindowDrawing(pace_, outputPixels())) return;
+        render(screen);
+        redrawPending_ = false;
+        takeEvents();
+    }
+
+    void takeEvents() {
+        SDL_Event event;
+        while (!x11ConnectionLost() && SDL_PollEvent(&event) == 1) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    close();
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                         close();
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                            close();
-                        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                            redraw = true;
-                        }
-                        break;
-                    case SDL_KEYDOWN:
-                        appendKeyCodes(event.key.keysym, keys_);
-                        break;
-                    case SDL_TEXTINPUT:
-                        appendTextCodes(event.text.text, keys_);
-                        break;
-                    default:
-                        break;
-                }
+                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        redrawPending_ = true;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    appendKeyCodes(event.key.keysym, keys_);
+                    break;
+                case SDL_TEXTINPUT:
+                    appendTextCodes(event.text.text, keys_);
+                    break;
+                default:
+                    break;
             }
-            if (!redraw || !usable()) return;
-            render(screen);
         }
+        if (!usable()) redrawPending_ = false;
+    }
+
+    // The window's size as SDL last heard it; the renderer's output has as many pixels.
+    long long outputPixels() const {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return static_cast<long long>(w) * h;
     }
 
     void setAwaitingKey(bool awaiting) {
@@ -160,6 +186,7 @@ private:
     }
 
     void render(const Screen& screen) {
+        const double start = nowSeconds();
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
@@ -178,6 +205,7 @@ private:
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
         SDL_RenderPresent(renderer_);
+        noteWindowDrawn(pace_, static_cast<long long>(w) * h, start, nowSeconds());
     }
 
     SDL_Window* window_;
@@ -186,7 +214,9 @@ private:
     int connection_;
     Uint32 argb_[kPaletteSize];
     unsigned changes_ = 0;
-    Uint64 nextRefreshMs_ = 0;
+    double nextPump_ = 0;
+    WindowPace pace_;
+    bool redrawPending_ = false;
     bool closed_ = false;
     bool awaitingKey_ = false;
     std::deque<unsigned char> keys_;

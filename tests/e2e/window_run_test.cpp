@@ -122,4 +122,44 @@ TEST(InWindowLosingTheServer, AtAnyMomentTheRunEndsNormally) {
     }
 }
 
+// Resized to 16000 x 16000 as soon as it shows, and then back and forth in a storm while scene c
+// draws and the program waits: the run still ends on the last key, soon after it.
+TEST(InHugeWindow, AStormOfResizesNeverStallsTheRun) {
+    if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    // The largest screen this Xvfb takes, so that the window can really grow that far.
+    std::unique_ptr<XvfbServer> server;
+    for (const char* screen : {"16384x16384x24", "8192x8192x24"}) {
+        server = std::make_unique<XvfbServer>(screen);
+        if (!server->name().empty()) break;
+    }
+    ASSERT_FALSE(server->name().empty()) << "Xvfb did not start";
+    e2e::PtyProgram program(
+        e2e::Environment{{"SURFACES_DISPLAY", "window"}, {"DISPLAY", server->name()}});
+    ASSERT_TRUE(program.waitForOutput(kMenuOnTerminal)) << program.output();
+    program.type("c");
+    const std::string window = windowOf(*server, program.pid());
+    ASSERT_FALSE(window.empty()) << "no window showed; output: " << program.output();
+    std::vector<std::string> storm;
+    for (const char* size : {"16000 16000", "700 500", "12000 9000", "16000 16000", "800 600",
+                             "16000 16000", "3000 2000", "16000 16000"}) {
+        storm.insert(storm.end(), {"windowsize", window});
+        const std::string wh = size;
+        storm.push_back(wh.substr(0, wh.find(' ')));
+        storm.push_back(wh.substr(wh.find(' ') + 1));
+        storm.insert(storm.end(), {"sleep", "0.05"});
+    }
+    EXPECT_EQ(xdotool(*server, storm), "");
+    ASSERT_TRUE(program.waitForOutput(std::string(kMenuOnTerminal) + kClosingOnTerminal))
+        << program.output();
+    const auto start = std::chrono::steady_clock::now();
+    program.type("q");
+    int status = 0;
+    ASSERT_TRUE(program.exited(status, 30 * 1000)) << "still running 30 s after the last key";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()));
+    std::printf("ended %.2f s after the last key\n", seconds);
+}
+
 }  // namespace
