@@ -84,9 +84,9 @@ TEST_F(OnWayland, WindowShowsTheSceneExactlyAndTakesAKey) {
     ASSERT_EQ(e2e::renderPng('a', dir.file("expected.png")), "");
     const RgbPng expected = readPngRgb(dir.file("expected.png"));
     ASSERT_TRUE(expected.ok) << expected.error;
-    // Weston draws the pointer where Xvfb has it, by default in the middle of the picture; out
-    // of weston's window there is none.
-    ASSERT_EQ(xTool(x, {"xdotool", "mousemove", "1270", "1010"}), "");
+    // Weston draws the pointer where it last saw it in its window, at first where Xvfb has it:
+    // in the middle, over the picture. Its panel at the top is never covered by a window.
+    ASSERT_EQ(xTool(x, {"xdotool", "mousemove", "2", "2"}), "");
     bool found = false;
     for (int attempt = 0; attempt < 50 && !found; ++attempt) {
         ASSERT_EQ(xTool(x, {"import", "-window", "root", "-depth", "8", dir.file("desk.png")}), "");
