@@ -34,7 +34,8 @@ int recurse(int depth) {
     std::abort();
 }
 
-[[noreturn]] void writeThroughNull() {
+// A sanitizer build would stop this write itself, before the fault it is here to cause.
+[[noreturn]] __attribute__((no_sanitize("undefined", "address"))) void writeThroughNull() {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
     std::_Exit(0);

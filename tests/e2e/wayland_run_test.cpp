@@ -104,7 +104,8 @@ TEST_F(OnWayland, WindowShowsTheSceneExactlyAndTakesAKey) {
     EXPECT_EQ(xTool(x, {"xdotool", "key", "q"}), "");
     int status = 0;
     ASSERT_TRUE(program.exited(status)) << "still running; output: " << program.output();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << describeStatus(status) << "; output: " << program.output();
     EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()));
 }
 
@@ -120,7 +121,8 @@ TEST_F(OnWayland, CompositorWithoutSeatFallsBackAndEndsNormally) {
     program.type("q");
     int status = 0;
     ASSERT_TRUE(program.exited(status)) << "still running; output: " << program.output();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << describeStatus(status) << "; output: " << program.output();
     EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()));
 }
 
