@@ -333,11 +333,12 @@ void createWindowParts(void* data) {
 
 // SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
 // buffer while it looks for one. A start-up step left when the X server went away (window_x11.h)
-// drops what Xlib had allocated within it. On Wayland the decorations' fonts stay in
-// fontconfig's cache. None of it is ours to free, so leak checks of sanitizer builds leave them
-// out, without a word on every run (the hooks are only ever called by LeakSanitizer).
+// drops what Xlib and its extension libraries (libX*, libxcb*) had allocated within it. On Wayland
+// the decorations' fonts stay in fontconfig's cache. None of it is ours to free, so leak checks of
+// sanitizer builds leave them out, without a word on every run (the hooks are only ever called by
+// LeakSanitizer).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libfontconfig.so\n";
+    return "leak:libdbus-1.so\nleak:libX\nleak:libxcb\nleak:libfontconfig.so\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
