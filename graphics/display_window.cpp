@@ -227,8 +227,6 @@ bool isSet(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-// Starts SDL's video on a real desktop only. Left to itself SDL 2.26 falls back to its
-// "offscreen" driver when no desktop answers, and a window there is seen by no one.
 // One step of the start-up, on X11 run so that a lost server only ends the step (window_x11.h);
 // false then. Steps keep plain data only.
 bool runStartStep(bool x11, void (*step)(void*), void* data) {
@@ -307,8 +305,8 @@ bool isX11() {
     return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
-// The window, its renderer and texture, made in one start-up step that ends once the window's
-// X connection is watched; null parts after the first that could not be made.
+// The window, its renderer and texture, made in one start-up step, with the window's X
+// connection watched as soon as the window exists; null parts after the first that failed.
 void createWindowParts(void* data) {
     auto& parts = *static_cast<WindowParts*>(data);
     // How the software renderer's pixels reach the window. X11 takes them as shared memory
