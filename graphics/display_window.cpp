@@ -74,6 +74,7 @@ public:
     ~WindowDisplay() override {
         // With the server gone, every call below would only meet a dead connection.
         if (x11ConnectionLost()) return;
+        const HeldBrokenPipe held;
         SDL_DestroyTexture(texture_);
         SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(window_);
@@ -81,12 +82,16 @@ public:
     }
 
     void screenChanged(const Screen& screen) override {
-        if (awaitingKey_) setAwaitingKey(false);
+        if (awaitingKey_) {
+            const HeldBrokenPipe held;
+            setAwaitingKey(false);
+        }
         if (++changes_ % kChangesPerClockLook != 0) return;
         const double now = nowSeconds();
         if (now < nextPump_) return;
         nextPump_ = now + kFastestRefreshSeconds;
         if (!usable()) return;
+        const HeldBrokenPipe held;
         // Events wait in SDL's queue for pollEvents; pumping keeps the window answering meanwhile
         // and tells SDL the window's size now.
         SDL_PumpEvents();
@@ -95,11 +100,15 @@ public:
 
     void show(const Screen& screen) override {
         if (!usable()) return;
+        const HeldBrokenPipe held;
         render(screen);
         redrawPending_ = false;
     }
 
-    void awaitingKey() override { setAwaitingKey(true); }
+    void awaitingKey() override {
+        const HeldBrokenPipe held;
+        setAwaitingKey(true);
+    }
 
     // While a redraw waits for its turn, the console must come back without an event: it then
     // looks every few milliseconds.
@@ -108,7 +117,10 @@ public:
     }
 
     bool pollEvents(const Screen& screen, unsigned char& key) override {
-        if (usable()) handleEvents(screen);
+        if (usable()) {
+            const HeldBrokenPipe held;
+            handleEvents(screen);
+        }
         if (x11ConnectionLost() && !closed_) {
             // The window went with the server; that ends the wait as closing it would.
             closed_ = true;
@@ -343,6 +355,7 @@ extern "C" const char* __lsan_default_options() {
 }
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
+    const HeldBrokenPipe held;
     if (!startVideo(reason)) return nullptr;
     WindowParts parts;
     if (!runStartStep(isX11(), createWindowParts, &parts)) {

@@ -2,7 +2,26 @@
 // waiting.
 #pragma once
 
+#include <signal.h>
+
 struct SDL_Window;
+
+// Xlib writes to the server's socket with plain writes: once the server is gone, a write raises
+// SIGPIPE, which would end the program (the console's rule for a broken output). While one of
+// these lives, a SIGPIPE raised in this thread is held and then dropped, so the write only fails
+// and Xlib reports the lost connection as it does on a read. Hold one around every call into
+// SDL's video.
+class HeldBrokenPipe {
+public:
+    HeldBrokenPipe();
+    ~HeldBrokenPipe();
+    HeldBrokenPipe(const HeldBrokenPipe&) = delete;
+    HeldBrokenPipe& operator=(const HeldBrokenPipe&) = delete;
+
+private:
+    sigset_t before_;
+    bool pendingBefore_;
+};
 
 // Runs one step of the window's start-up on X11 (SDL's video start, the window's creation) so
 // that losing the X server during it cannot end the process. SDL opens its connections there,

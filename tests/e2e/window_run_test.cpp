@@ -112,7 +112,12 @@ TEST(InWindowLosingTheServer, AtAnyMomentTheRunEndsNormally) {
         program.type("c");
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         server.stop();
-        ASSERT_TRUE(program.waitForOutput(kClosingOnTerminal)) << program.output();
+        if (!program.waitForOutput(kClosingOnTerminal)) {
+            int status = 0;
+            FAIL() << "no closing line; "
+                   << (program.exited(status, 0) ? describeStatus(status) : "still running")
+                   << "; output: " << program.output();
+        }
         program.type("q");
         int status = 0;
         ASSERT_TRUE(program.exited(status)) << "still running; output: " << program.output();
