@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/display.h"
@@ -74,40 +75,37 @@ public:
     ~WindowDisplay() override {
         // With the server gone, every call below would only meet a dead connection.
         if (x11ConnectionLost()) return;
-        const HeldBrokenPipe held;
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        guarded([&] {
+            SDL_DestroyTexture(texture_);
+            SDL_DestroyRenderer(renderer_);
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        });
     }
 
     void screenChanged(const Screen& screen) override {
-        if (awaitingKey_) {
-            const HeldBrokenPipe held;
-            setAwaitingKey(false);
-        }
+        if (awaitingKey_) guarded([&] { setAwaitingKey(false); });
         if (++changes_ % kChangesPerClockLook != 0) return;
         const double now = nowSeconds();
         if (now < nextPump_) return;
         nextPump_ = now + kFastestRefreshSeconds;
         if (!usable()) return;
-        const HeldBrokenPipe held;
-        // Events wait in SDL's queue for pollEvents; pumping keeps the window answering meanwhile
-        // and tells SDL the window's size now.
-        SDL_PumpEvents();
-        if (now >= nextWindowDrawing(pace_, outputPixels())) render(screen);
+        guarded([&] {
+            // Events wait in SDL's queue for pollEvents; pumping keeps the window answering
+            // meanwhile and tells SDL the window's size now.
+            SDL_PumpEvents();
+            if (now >= nextWindowDrawing(pace_, outputPixels())) render(screen);
+        });
     }
 
     void show(const Screen& screen) override {
         if (!usable()) return;
-        const HeldBrokenPipe held;
-        render(screen);
+        guarded([&] { render(screen); });
         redrawPending_ = false;
     }
 
     void awaitingKey() override {
-        const HeldBrokenPipe held;
-        setAwaitingKey(true);
+        guarded([&] { setAwaitingKey(true); });
     }
 
     // While a redraw waits for its turn, the console must come back without an event: it then
@@ -117,10 +115,7 @@ public:
     }
 
     bool pollEvents(const Screen& screen, unsigned char& key) override {
-        if (usable()) {
-            const HeldBrokenPipe held;
-            handleEvents(screen);
-        }
+        if (usable()) guarded([&] { handleEvents(screen); });
         if (x11ConnectionLost() && !closed_) {
             // The window went with the server; that ends the wait as closing it would.
             closed_ = true;
@@ -134,6 +129,19 @@ public:
 
 private:
     bool usable() const { return !closed_ && !x11ConnectionLost(); }
+
+    // Runs `body`, which calls SDL's video, so that losing the X server inside it only ends it
+    // (window_x11.h): the frames it leaves then, `body`'s own included, hold only plain data.
+    template <typename Body>
+    void guarded(Body&& body) {
+        const HeldBrokenPipe held;
+        if (connection_ < 0) {
+            body();
+            return;
+        }
+        using Step = std::remove_reference_t<Body>;
+        runX11Step([](void* data) { (*static_cast<Step*>(data))(); }, &body);
+    }
 
     // Takes every pending event, and redraws when an expose or resize asked for it and the pace
     // allows. One redraw at most, so that a storm of resizes cannot keep the program here; a
@@ -342,13 +350,15 @@ void createWindowParts(void* data) {
 }  // namespace
 
 // SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
-// buffer while it looks for one. A start-up step left when the X server went away (window_x11.h)
-// drops what Xlib and its extension libraries (libX*, libxcb*) had allocated within it. On Wayland
-// the decorations' fonts stay in fontconfig's cache. None of it is ours to free, so leak checks of
-// sanitizer builds leave them out, without a word on every run (the hooks are only ever called by
-// LeakSanitizer).
+// buffer while it looks for one. On Wayland the decorations' fonts stay in fontconfig's cache.
+// After the X server was lost, SDL and Xlib are left as the loss found them (window_x11.h), with
+// whatever they had allocated. None of it is ours to free, so leak checks of sanitizer builds
+// leave it out, without a word on every run. The hooks are only ever called by LeakSanitizer,
+// which asks for the suppressions when it checks, at the end of the run.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libX\nleak:libxcb\nleak:libfontconfig.so\n";
+    return x11ConnectionLost() ? "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libSDL2\n"
+                                 "leak:libX\nleak:libxcb\n"
+                               : "leak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";

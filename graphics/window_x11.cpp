@@ -13,20 +13,21 @@
 
 namespace {
 std::atomic<bool> connectionLost{false};
-// Set while a start-up step runs, on the thread that runs it.
-std::jmp_buf* startStep = nullptr;
-pthread_t startThread;
+// Set while a step runs, on the thread that runs it.
+std::jmp_buf* runningStep = nullptr;
+pthread_t stepThread;
+bool silentStep = false;
 
-// Xlib's default reaction to a fatal I/O error is to print a line and exit. During start-up the
-// step is left at once (its caller gives the reason). Later the handler says what happened and
-// returns; the window's exit handler then returns too, after which every further Xlib call on
-// that connection fails quietly, so the window only has to stop drawing.
+// Xlib's default reaction to a fatal I/O error is to print a line and exit. Within a step the
+// step is left at once. Elsewhere (another thread) the handler returns; the window's exit
+// handler then returns too, after which further Xlib calls on that connection fail quietly.
 int onIoError(Display*) {
     const bool first = !connectionLost.exchange(true);
-    if (startStep != nullptr && pthread_equal(pthread_self(), startThread)) {
-        std::longjmp(*startStep, 1);
+    const bool inStep = runningStep != nullptr && pthread_equal(pthread_self(), stepThread);
+    if (first && !(inStep && silentStep)) {
+        std::fputs("the connection to the X server was lost; the window is gone\n", stderr);
     }
-    if (first) std::fputs("the connection to the X server was lost; the window is gone\n", stderr);
+    if (inStep) std::longjmp(*runningStep, 1);
     return 0;
 }
 void onConnectionLost(Display*, void*) {
@@ -61,17 +62,20 @@ void hookConnectionLoss(Display* display) {
 }
 
 // Kept apart from anything with a destructor, as the jump leaves this frame's callees unwound.
-bool runGuarded(void (*step)(void*), void* data) {
+bool runGuarded(void (*step)(void*), void* data, bool silent) {
+    installIoErrorHandler();
+    if (connectionLost) return false;
     std::jmp_buf here;
     if (setjmp(here) != 0) {
-        startStep = nullptr;
+        runningStep = nullptr;
         return false;
     }
-    startThread = pthread_self();
-    startStep = &here;
+    stepThread = pthread_self();
+    silentStep = silent;
+    runningStep = &here;
     step(data);
-    startStep = nullptr;
-    return true;
+    runningStep = nullptr;
+    return !connectionLost;
 }
 }  // namespace
 
@@ -99,9 +103,11 @@ HeldBrokenPipe::~HeldBrokenPipe() {
 }
 
 bool runX11StartStep(void (*step)(void*), void* data) {
-    installIoErrorHandler();
-    if (connectionLost) return false;
-    return runGuarded(step, data) && !connectionLost;
+    return runGuarded(step, data, true);
+}
+
+bool runX11Step(void (*step)(void*), void* data) {
+    return runGuarded(step, data, false);
 }
 
 int watchX11Connection(SDL_Window* window) {
