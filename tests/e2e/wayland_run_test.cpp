@@ -71,19 +71,14 @@ protected:
     }
 
     // Starts weston in a window on a private Xvfb and the program in a window on weston, draws
-    // scene a and waits for the last key; where the picture is on weston's output (which is at
-    // the top left of the X screen), or left -1.
-    Corner startAtLastWait() {
+    // scene a and waits for the last key; `corner` is where the picture is on weston's output
+    // (which is at the top left of the X screen). Skips the test where weston cannot start.
+    void startAtLastWait(Corner& corner) {
         x_ = std::make_unique<XvfbServer>("1280x1024x24");
-        if (x_->name().empty()) {
-            ADD_FAILURE() << "Xvfb did not start";
-            return {};
-        }
+        ASSERT_FALSE(x_->name().empty()) << "Xvfb did not start";
         weston_ = std::make_unique<WestonServer>("x11", 1024, 768);
-        if (weston_->socket().empty()) {
-            ADD_FAILURE() << "weston did not start:\n" << weston_->log();
-            return {};
-        }
+        if (weston_->socket().empty())
+            GTEST_SKIP() << "weston did not start here:\n" << weston_->log();
         program_ = std::make_unique<e2e::PtyProgram>(e2e::Environment{
             {"SURFACES_DISPLAY", "window"}, {"WAYLAND_DISPLAY", weston_->socket()}});
         EXPECT_TRUE(program_->waitForOutput(kMenuOnTerminal)) << program_->output();
@@ -100,7 +95,6 @@ protected:
         // Weston draws the pointer where it last saw it in its window, at first where Xvfb has
         // it: in the middle, over the picture. Its panel at the top is never covered by a window.
         EXPECT_EQ(xTool(*x_, {"xdotool", "mousemove", "2", "2"}), "");
-        Corner corner;
         for (int attempt = 0; attempt < 50 && corner.left < 0 && expected.ok; ++attempt) {
             EXPECT_EQ(
                 xTool(*x_, {"import", "-window", "root", "-depth", "8", dir.file("desk.png")}), "");
@@ -109,7 +103,6 @@ protected:
         }
         EXPECT_GE(corner.left, 0) << "the scene is not on the compositor's output";
         EXPECT_TRUE(program_->stillRunningAfter(200)) << "ended without the last key";
-        return corner;
     }
 
     void expectNormalEnd() {
@@ -126,8 +119,9 @@ protected:
 };
 
 TEST_F(OnWayland, WindowShowsTheSceneExactlyAndTakesAKey) {
-    startAtLastWait();
-    ASSERT_FALSE(HasFailure());
+    Corner picture;
+    startAtLastWait(picture);
+    if (IsSkipped() || HasFailure()) return;
     // The key goes to weston's X window, from its seat to the focused Wayland window.
     std::string windows;
     ASSERT_EQ(xTool(*x_, {"xdotool", "search", "--class", "Weston Compositor"}, &windows), "");
@@ -138,8 +132,9 @@ TEST_F(OnWayland, WindowShowsTheSceneExactlyAndTakesAKey) {
 }
 
 TEST_F(OnWayland, ClosingTheWindowEndsTheProgram) {
-    const Corner picture = startAtLastWait();
-    ASSERT_FALSE(HasFailure());
+    Corner picture;
+    startAtLastWait(picture);
+    if (IsSkipped() || HasFailure()) return;
     // The close button of the decorations sits at the right end of the title bar, just above
     // the picture's top right corner.
     const int x = picture.left + 640 - 18;
