@@ -5,8 +5,9 @@
 // key-at-a-time mode for the rest of the run (no echo, no line editing; Ctrl+C, Ctrl+Z and Ctrl+S
 // are keys like any other) and arranges for the terminal to be given back exactly as it was, with
 // the cursor visible, however the program ends: on exit, and on SIGTERM, SIGHUP, SIGINT, SIGQUIT
-// and SIGPIPE, after which the program dies by that signal. A stop by SIGTSTP gives the terminal
-// back too, and SIGCONT takes the mode again.
+// and SIGPIPE, and on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), after which the program
+// dies by that signal. A stop by SIGTSTP gives the terminal back too, and SIGCONT takes the mode
+// again.
 #pragma once
 
 #include <cstdio>

@@ -18,6 +18,11 @@ bool haveSavedMode = false;
 bool stdoutIsTerminal = false;
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+// A fault inside a library (SDL, Xlib, a driver) must not leave the terminal raw either. These
+// handlers run on a stack of their own, so that a stack overflow still reaches them.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kCrashStackSize = 64 * 1024;  // the handler needs a few hundred bytes
+alignas(16) char crashStack[kCrashStackSize];
 
 // tcsetattr from a background process group would stop the process (SIGTTOU), so the mode is
 // only touched while the program owns the terminal, or when it is not its controlling terminal.
@@ -65,7 +70,7 @@ void unblock(int signal) {
 }
 
 // Installed with SA_RESETHAND and SA_NODEFER: raising the signal again takes the default action
-// at once, so the exit status names the signal.
+// at once, so the exit status names the signal (a fault would only recur if the handler returned).
 void onFatalSignal(int signal) {
     giveBack();
     raise(signal);
@@ -110,6 +115,16 @@ void startTerminalMode() {
     std::atexit(atExit);
     for (const int signal : kFatalSignals) {
         if (!ignoredAtStart(signal)) install(signal, onFatalSignal, SA_RESETHAND | SA_NODEFER);
+    }
+    stack_t crashStackArea{};
+    crashStackArea.ss_sp = crashStack;
+    crashStackArea.ss_size = sizeof crashStack;
+    const bool haveCrashStack = sigaltstack(&crashStackArea, nullptr) == 0;
+    for (const int signal : kCrashSignals) {
+        if (!ignoredAtStart(signal)) {
+            const int onStack = haveCrashStack ? SA_ONSTACK : 0;
+            install(signal, onFatalSignal, SA_RESETHAND | SA_NODEFER | onStack);
+        }
     }
     if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, onStop, SA_RESTART);
     install(SIGCONT, onContinue, SA_RESTART);

@@ -8,7 +8,9 @@ namespace console {
 // standard input or output is a terminal: arranges for the saved settings to come back and the
 // cursor to show on exit and on SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGPIPE (the program then
 // dies by that signal), around a stop by SIGTSTP, and for the mode to come back on SIGCONT.
-// Signals that were ignored when the program started stay ignored. Call once.
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), a stack overflow included, gives the terminal
+// back the same way before the program dies by that signal. Signals that were ignored when the
+// program started stay ignored. Call once, from the main thread.
 void startTerminalMode();
 
 }  // namespace console

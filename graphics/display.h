@@ -17,6 +17,9 @@ public:
     // Bring the picture fully up to date: the program is about to write to the console or to
     // wait for a key.
     virtual void show(const Screen& screen) = 0;
+    // The program waits for a key until the next change or show; a display the user may watch
+    // alone (a window) says so.
+    virtual void awaitingKey() {}
     // A descriptor that becomes readable when the display has events (keys, close, expose),
     // or -1 if the display has none or cannot offer one (then pollEvents is called every ~10 ms).
     virtual int eventFd() const { return -1; }

@@ -3,23 +3,29 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/display.h"
 #include "graphics/sdl_video.h"
 #include "graphics/window_keys.h"
+#include "graphics/window_pace.h"
+#include "graphics/window_wayland.h"
 #include "graphics/window_x11.h"
 #include "raster/palette.h"
 
 namespace {
-constexpr Uint64 kRefreshIntervalMs = 16;  // about 60 pictures a second while a scene draws
 constexpr unsigned kChangesPerClockLook = 256;
 constexpr unsigned char kCloseKey = 27;
+constexpr const char* kTitle = "Surfaces";
+// While the program waits for a key, for a user who sees only the window.
+constexpr const char* kAwaitingKeyTitle = "Surfaces - press a key to end";
 
 // Where the 640 x 480 picture goes in an output of the given size: centred, the largest whole
 // multiple that fits, or when not even one fits, shrunk with its shape kept.
@@ -32,6 +38,11 @@ SDL_Rect pictureRect(int outputWidth, int outputHeight) {
     return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The starting size: the largest whole multiple of the screen that leaves a margin on the desktop.
 int startingScale() {
     SDL_Rect usable;
@@ -40,11 +51,20 @@ int startingScale() {
     return std::max(1, scale);
 }
 
+struct WindowParts {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int connection = -1;  // the X connection's descriptor, or -1
+};
+
 class WindowDisplay final : public Display {
 public:
-    WindowDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-        : window_(window), renderer_(renderer), texture_(texture) {
-        connection_ = watchX11Connection(window_);
+    explicit WindowDisplay(const WindowParts& parts)
+        : window_(parts.window),
+          renderer_(parts.renderer),
+          texture_(parts.texture),
+          connection_(parts.connection) {
         for (int i = 0; i < kPaletteSize; ++i) {
             argb_[i] = 0xFF000000u | static_cast<Uint32>(kPalette[i].red) << 16 |
                        static_cast<Uint32>(kPalette[i].green) << 8 | kPalette[i].blue;
@@ -54,33 +74,47 @@ public:
     ~WindowDisplay() override {
         // With the server gone, every call below would only meet a dead connection.
         if (x11ConnectionLost()) return;
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        guarded([&] {
+            SDL_DestroyTexture(texture_);
+            SDL_DestroyRenderer(renderer_);
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        });
     }
 
     void screenChanged(const Screen& screen) override {
+        if (awaitingKey_) guarded([&] { setAwaitingKey(false); });
         if (++changes_ % kChangesPerClockLook != 0) return;
-        const Uint64 now = SDL_GetTicks64();
-        if (now < nextRefreshMs_) return;
-        nextRefreshMs_ = now + kRefreshIntervalMs;
+        const double now = nowSeconds();
+        if (now < nextPump_) return;
+        nextPump_ = now + kFastestRefreshSeconds;
         if (!usable()) return;
-        // Events wait in SDL's queue for pollEvents; pumping keeps the window answering meanwhile.
-        SDL_PumpEvents();
-        render(screen);
+        guarded([&] {
+            // Events wait in SDL's queue for pollEvents; pumping keeps the window answering
+            // meanwhile and tells SDL the window's size now.
+            SDL_PumpEvents();
+            if (now >= nextWindowDrawing(pace_, outputPixels())) render(screen);
+        });
     }
 
     void show(const Screen& screen) override {
         if (!usable()) return;
-        render(screen);
-        nextRefreshMs_ = SDL_GetTicks64() + kRefreshIntervalMs;
+        guarded([&] { render(screen); });
+        redrawPending_ = false;
     }
 
-    int eventFd() const override { return x11ConnectionLost() ? -1 : connection_; }
+    void awaitingKey() override {
+        guarded([&] { setAwaitingKey(true); });
+    }
+
+    // While a redraw waits for its turn, the console must come back without an event: it then
+    // looks every few milliseconds.
+    int eventFd() const override {
+        return x11ConnectionLost() || redrawPending_ ? -1 : connection_;
+    }
 
     bool pollEvents(const Screen& screen, unsigned char& key) override {
-        if (usable()) handleEvents(screen);
+        if (usable()) guarded([&] { handleEvents(screen); });
         if (x11ConnectionLost() && !closed_) {
             // The window went with the server; that ends the wait as closing it would.
             closed_ = true;
@@ -95,38 +129,72 @@ public:
 private:
     bool usable() const { return !closed_ && !x11ConnectionLost(); }
 
-    // Takes every pending event; a redraw may let Xlib read more, so it polls again after one,
-    // and returns only when SDL's queue and the connection were empty at the last look.
-    void handleEvents(const Screen& screen) {
-        for (;;) {
-            bool redraw = false;
-            SDL_Event event;
-            while (!x11ConnectionLost() && SDL_PollEvent(&event) == 1) {
-                switch (event.type) {
-                    case SDL_QUIT:
-                        close();
-                        break;
-                    case SDL_WINDOWEVENT:
-                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                            close();
-                        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                            redraw = true;
-                        }
-                        break;
-                    case SDL_KEYDOWN:
-                        appendKeyCodes(event.key.keysym, keys_);
-                        break;
-                    case SDL_TEXTINPUT:
-                        appendTextCodes(event.text.text, keys_);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            if (!redraw || !usable()) return;
-            render(screen);
+    // Runs `body`, which calls SDL's video, so that losing the X server inside it only ends it
+    // (window_x11.h): the frames it leaves then, `body`'s own included, hold only plain data.
+    template <typename Body>
+    void guarded(Body&& body) {
+        const HeldBrokenPipe held;
+        if (connection_ < 0) {
+            body();
+            return;
         }
+        using Step = std::remove_reference_t<Body>;
+        runX11Step([](void* data) { (*static_cast<Step*>(data))(); }, &body);
+    }
+
+    // Takes every pending event, and redraws when an expose or resize asked for it and the pace
+    // allows. One redraw at most, so that a storm of resizes cannot keep the program here; a
+    // redraw may let Xlib read more, so the events are taken once more after it, and the call
+    // returns only when SDL's queue and the connection were empty at the last look.
+    void handleEvents(const Screen& screen) {
+        takeEvents();
+        if (!redrawPending_ || !usable()) return;
+        if (nowSeconds() < nextWindowDrawing(pace_, outputPixels())) return;
+        render(screen);
+        redrawPending_ = false;
+        takeEvents();
+    }
+
+    void takeEvents() {
+        SDL_Event event;
+        while (!x11ConnectionLost() && SDL_PollEvent(&event) == 1) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    close();
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                        close();
+                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        redrawPending_ = true;
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    appendKeyCodes(event.key.keysym, keys_);
+                    break;
+                case SDL_TEXTINPUT:
+                    appendTextCodes(event.text.text, keys_);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!usable()) redrawPending_ = false;
+    }
+
+    // The window's size as SDL last heard it; the renderer's output has as many pixels.
+    long long outputPixels() const {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return static_cast<long long>(w) * h;
+    }
+
+    void setAwaitingKey(bool awaiting) {
+        if (awaiting == awaitingKey_) return;
+        awaitingKey_ = awaiting;
+        if (usable()) SDL_SetWindowTitle(window_, awaiting ? kAwaitingKeyTitle : kTitle);
     }
 
     void close() {
@@ -137,6 +205,7 @@ private:
     }
 
     void render(const Screen& screen) {
+        const double start = nowSeconds();
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
@@ -155,55 +224,81 @@ private:
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
         SDL_RenderPresent(renderer_);
+        noteWindowDrawn(pace_, static_cast<long long>(w) * h, start, nowSeconds());
     }
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_;
-    int connection_ = -1;
+    int connection_;
     Uint32 argb_[kPaletteSize];
     unsigned changes_ = 0;
-    Uint64 nextRefreshMs_ = 0;
+    double nextPump_ = 0;
+    WindowPace pace_;
+    bool redrawPending_ = false;
     bool closed_ = false;
+    bool awaitingKey_ = false;
     std::deque<unsigned char> keys_;
 };
 
+bool isX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+// The window, its renderer and texture, made in one start-up step, with the window's X
+// connection watched as soon as the window exists; null parts after the first that failed.
+void createWindowParts(void* data) {
+    auto& parts = *static_cast<WindowParts*>(data);
+    const int scale = startingScale();
+    parts.window =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+    if (parts.window == nullptr) return;
+    SDL_SetWindowMinimumSize(parts.window, kScreenWidth / 4, kScreenHeight / 4);
+    parts.connection = watchX11Connection(parts.window);
+    // The software renderer copies exact pixels and needs nothing of the graphics driver.
+    parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
+    if (parts.renderer == nullptr) return;
+    parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+}
 }  // namespace
 
 // SDL connects to the session bus when video starts; where there is none, libdbus leaks its read
-// buffer while it looks for one. That is not ours to free, so leak checks of sanitizer builds
-// leave it out, without a word on every run (the hooks are only ever called by LeakSanitizer).
+// buffer while it looks for one. On Wayland the decorations' fonts stay in fontconfig's cache.
+// After the X server was lost, SDL and Xlib are left as the loss found them (window_x11.h), with
+// whatever they had allocated. None of it is ours to free, so leak checks of sanitizer builds
+// leave it out, without a word on every run. The hooks are only ever called by LeakSanitizer,
+// which asks for the suppressions when it checks, at the end of the run.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return x11ConnectionLost() ? "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libSDL2\n"
+                                 "leak:libX\nleak:libxcb\n"
+                               : "leak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
 
 std::unique_ptr<Display> openWindowDisplay(std::string& reason) {
+    const HeldBrokenPipe held;
     if (!startVideo(reason)) return nullptr;
-    const int scale = startingScale();
-    SDL_Window* window =
-        SDL_CreateWindow("Surfaces", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-    // The software renderer copies exact pixels and needs nothing of the graphics driver.
-    SDL_Renderer* renderer =
-        window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture =
-        renderer != nullptr
-            ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight)
-            : nullptr;
-    if (texture == nullptr || SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) != 0) {
+    WindowParts parts;
+    if (!runStartStep(isX11(), createWindowParts, &parts)) {
+        // SDL is left as the loss found it: nothing of it is touched again.
+        reason = kVideoLostWhileStarting;
+        return nullptr;
+    }
+    if (parts.texture == nullptr ||
+        SDL_SetTextureScaleMode(parts.texture, SDL_ScaleModeNearest) != 0) {
         reason = std::string("cannot create the window: ") + SDL_GetError();
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (window != nullptr) SDL_DestroyWindow(window);
+        if (parts.texture != nullptr) SDL_DestroyTexture(parts.texture);
+        if (parts.renderer != nullptr) SDL_DestroyRenderer(parts.renderer);
+        if (parts.window != nullptr) SDL_DestroyWindow(parts.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, kScreenWidth / 4, kScreenHeight / 4);
-    auto display = std::make_unique<WindowDisplay>(window, renderer, texture);
+    auto display = std::make_unique<WindowDisplay>(parts);
     static const Screen blank{};  // a freshly entered mode shows a black screen
     display->show(blank);
     return display;

@@ -41,7 +41,10 @@ void showScreen() {
 class ShowListener final : public console::ConsoleListener {
 public:
     void consoleWillWrite() override { showScreen(); }
-    void consoleWillWait() override { showScreen(); }
+    void consoleWillWait() override {
+        showScreen();
+        if (inMode) display->awaitingKey();
+    }
     int keyEventFd() override { return inMode ? display->eventFd() : -1; }
     bool takeKey(unsigned char& code) override {
         return inMode && display->pollEvents(screen, code);

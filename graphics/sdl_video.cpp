@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/window_wayland.h"
 #include "graphics/window_x11.h"
 
 namespace {
@@ -18,10 +19,18 @@ bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] != '\0';
 }
+
+void startSdlVideo(void* result) {
+    *static_cast<int*>(result) = SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
 }  // namespace
 
-// Starts SDL's video on a real desktop only. Left to itself SDL 2.26 falls back to its
-// "offscreen" driver when no desktop answers, and a window there is seen by no one.
+bool runStartStep(bool x11, void (*step)(void*), void* data) {
+    if (x11) return runX11StartStep(step, data);
+    step(data);
+    return true;
+}
+
 bool startVideo(std::string& reason) {
     struct Driver {
         const char* name;
@@ -46,17 +55,31 @@ bool startVideo(std::string& reason) {
     // The console owns SIGINT and SIGTERM; SDL would otherwise turn them into quit events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL would present the software renderer's pixels through OpenGL; shared memory images
-    // are as fast at this size and keep graphics drivers out of the process.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     reason.clear();
     for (const Driver& driver : drivers) {
+        const bool x11 = std::strcmp(driver.name, "x11") == 0;
+        std::string refusal;
+        if (!x11 && !waylandCompositorReady(refusal)) {
+            if (!reason.empty()) reason += "; ";
+            reason += refusal;
+            continue;
+        }
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.name, SDL_HINT_OVERRIDE);
+        // How the software renderer's pixels reach a window. X11 takes them as shared memory
+        // images, as fast at this size as OpenGL and with no graphics driver in the process.
+        // Wayland has no such path: SDL shows them through a texture of an accelerated renderer,
+        // and without one no window can be made at all.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, x11 ? "0" : "1");
         // A server busy with a client that just left may drop a new connection at once (seen
         // with Xvfb); a second try a moment later gets through.
         for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
             if (attempt > 0) SDL_Delay(kConnectRetryMs);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+            int result = -1;
+            if (!runStartStep(x11, startSdlVideo, &result)) {
+                reason = kVideoLostWhileStarting;
+                return false;
+            }
+            if (result != 0) continue;
             const char* current = SDL_GetCurrentVideoDriver();
             if (current != nullptr && std::strcmp(current, driver.name) == 0) return true;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,24 +1,33 @@
-// The window's X connection: its descriptor, and an Xlib exit hook so that a lost server does not
-// end the process.
+// The window's X connections: an I/O error handler in place before SDL connects, an exit hook on
+// the window's connection, and its descriptor.
 #include "graphics/window_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <cstdio>
 
 namespace {
 std::atomic<bool> connectionLost{false};
+// Set while a step runs, on the thread that runs it.
+std::jmp_buf* runningStep = nullptr;
+pthread_t stepThread;
+bool silentStep = false;
 
-// Xlib's default reaction to a fatal I/O error is to print a line and exit. Here the first
-// handler says what happened and returns; the exit handler then returns too, after which every
-// further Xlib call on that connection fails quietly, so the window only has to stop drawing.
+// Xlib's default reaction to a fatal I/O error is to print a line and exit. Within a step the
+// step is left at once. Elsewhere (another thread) the handler returns; the window's exit
+// handler then returns too, after which further Xlib calls on that connection fail quietly.
 int onIoError(Display*) {
-    if (!connectionLost.exchange(true)) {
+    const bool first = !connectionLost.exchange(true);
+    const bool inStep = runningStep != nullptr && pthread_equal(pthread_self(), stepThread);
+    if (first && !(inStep && silentStep)) {
         std::fputs("the connection to the X server was lost; the window is gone\n", stderr);
     }
+    if (inStep) std::longjmp(*runningStep, 1);
     return 0;
 }
 void onConnectionLost(Display*, void*) {
@@ -28,22 +37,78 @@ void onConnectionLost(Display*, void*) {
 using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
 using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
 
-// The hooks are looked up in the libX11 that SDL brought in, as nothing else here links it.
+// The hooks are looked up in the libX11 that SDL uses, as nothing else here links it. It is
+// loaded here before SDL loads it (the same library then), and stays for the rest of the run.
 // XSetIOErrorExitHandler exists since libX11 1.7; with an older library Xlib keeps its default.
-void hookConnectionLoss(Display* display) {
-    void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (library == nullptr) return;
+void* x11Library() {
+    static void* const library = dlopen("libX11.so.6", RTLD_LAZY);
+    return library;
+}
+
+void installIoErrorHandler() {
+    static bool installed = false;
+    if (installed || x11Library() == nullptr) return;
     auto setIoErrorHandler =
-        reinterpret_cast<SetIoErrorHandler>(dlsym(library, "XSetIOErrorHandler"));
+        reinterpret_cast<SetIoErrorHandler>(dlsym(x11Library(), "XSetIOErrorHandler"));
+    if (setIoErrorHandler != nullptr) setIoErrorHandler(onIoError);
+    installed = true;
+}
+
+void hookConnectionLoss(Display* display) {
+    if (x11Library() == nullptr) return;
     auto setExitHandler =
-        reinterpret_cast<SetExitHandler>(dlsym(library, "XSetIOErrorExitHandler"));
-    if (setIoErrorHandler != nullptr && setExitHandler != nullptr) {
-        setIoErrorHandler(onIoError);
-        setExitHandler(display, onConnectionLost, nullptr);
+        reinterpret_cast<SetExitHandler>(dlsym(x11Library(), "XSetIOErrorExitHandler"));
+    if (setExitHandler != nullptr) setExitHandler(display, onConnectionLost, nullptr);
+}
+
+// Kept apart from anything with a destructor, as the jump leaves this frame's callees unwound.
+bool runGuarded(void (*step)(void*), void* data, bool silent) {
+    installIoErrorHandler();
+    if (connectionLost) return false;
+    std::jmp_buf here;
+    if (setjmp(here) != 0) {
+        runningStep = nullptr;
+        return false;
     }
-    dlclose(library);
+    stepThread = pthread_self();
+    silentStep = silent;
+    runningStep = &here;
+    step(data);
+    runningStep = nullptr;
+    return !connectionLost;
 }
 }  // namespace
+
+HeldBrokenPipe::HeldBrokenPipe() {
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, &before_);
+    sigset_t pending;
+    sigpending(&pending);
+    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+}
+
+HeldBrokenPipe::~HeldBrokenPipe() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        const timespec now{};
+        sigtimedwait(&brokenPipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+bool runX11StartStep(void (*step)(void*), void* data) {
+    return runGuarded(step, data, true);
+}
+
+bool runX11Step(void (*step)(void*), void* data) {
+    return runGuarded(step, data, false);
+}
 
 int watchX11Connection(SDL_Window* window) {
     SDL_SysWMinfo info;
@@ -51,7 +116,6 @@ int watchX11Connection(SDL_Window* window) {
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         return -1;
     }
-    connectionLost = false;
     hookConnectionLoss(info.info.x11.display);
     return ConnectionNumber(info.info.x11.display);
 }

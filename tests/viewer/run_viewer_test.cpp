@@ -97,9 +97,9 @@ TEST_F(RunViewer, SavesThePictureOfItsMomentUnderFreshNames) {
     ScriptedScreen screen({{right(), character('s'), right(), character('s'), character('S')}});
     runViewer(mesh_, start_, screen);
     ASSERT_EQ(screen.pictures.size(), 3u);
-    EXPECT_EQ(screen.said, (std::vector<std::string>{
-                               "saved surfaces-view-1.png", "saved surfaces-view-2.png",
-                               "saved surfaces-view-1.svg"}));
+    EXPECT_EQ(screen.said,
+              (std::vector<std::string>{"saved surfaces-view-1.png", "saved surfaces-view-2.png",
+                                        "saved surfaces-view-1.svg"}));
     // The drawing is of the picture last drawn: the same segments the render tool draws.
     EXPECT_EQ(readFile("surfaces-view-1.svg"),
               drawSvgFrame(mesh_, ViewState{45, 210, 25, 100}, 320, 200));

@@ -1,0 +1,38 @@
+// The program crashing at a terminal (a fault signal while it waits for the last key): the
+// terminal comes back as it was and the exit status names the signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "pty_program.h"
+#include "run_support.h"
+#include "tests/support/child_exit.h"
+
+namespace {
+
+using e2e::kClosingOnTerminal;
+using e2e::kMenuOnTerminal;
+
+TEST(CrashAtTerminal, FaultSignalsGiveTheTerminalBackAndNameTheSignal) {
+    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal);
+        e2e::PtyProgram program(e2e::Environment{{"SURFACES_DISPLAY", "none"}});
+        ASSERT_TRUE(program.waitForOutput(kMenuOnTerminal)) << program.output();
+        program.type("a");
+        const std::string texts = std::string(kMenuOnTerminal) + kClosingOnTerminal;
+        ASSERT_TRUE(program.waitForOutput(texts)) << program.output();
+        program.signal(signal);
+        int status = 0;
+        ASSERT_TRUE(program.exited(status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describeStatus(status);
+        EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
+            << "after:  " << e2e::describeSettings(program.settings())
+            << "\nbefore: " << e2e::describeSettings(program.settingsBefore());
+        EXPECT_TRUE(program.waitForOutput(texts + e2e::kShowCursor)) << program.output();
+    }
+}
+
+}  // namespace
