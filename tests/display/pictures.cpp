@@ -1,6 +1,8 @@
 // Screens for the display tests.
 #include "tests/display/pictures.h"
 
+#include <sstream>
+
 #include <cstdlib>
 
 #include "graphics/graphics.h"
@@ -48,4 +50,28 @@ const Screen& patternScreen() {
         return s;
     }();
     return screen;
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+bool onlyBlockSymbols(const std::string& line) {
+    for (size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c != 0xE2 || i + 2 >= line.size()) return false;
+        const auto b1 = static_cast<unsigned char>(line[i + 1]);
+        const auto b2 = static_cast<unsigned char>(line[i + 2]);
+        const int code = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        if (code < 0x2580 || code > 0x259F) return false;
+        i += 3;
+    }
+    return true;
 }

@@ -682,31 +682,6 @@ private:
     std::string socket_;
 };
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// Only spaces and block elements (U+2580 to U+259F): what the picture is made of.
-bool onlyBlocks(const std::string& line) {
-    for (size_t i = 0; i < line.size();) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c == ' ') {
-            ++i;
-            continue;
-        }
-        if (c != 0xE2 || i + 2 >= line.size()) return false;
-        const auto b1 = static_cast<unsigned char>(line[i + 1]);
-        const auto b2 = static_cast<unsigned char>(line[i + 2]);
-        const int code = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-        if (code < 0x2580 || code > 0x259F) return false;
-        i += 3;
-    }
-    return true;
-}
-
 TEST(TerminalInTmux, SymbolsFitThePaneAndEndCleanly) {
     ASSERT_TRUE(onPath("tmux")) << "tmux is needed for this test";
     const struct { int columns, rows; } panes[] = {{100, 40}, {50, 15}};
@@ -726,7 +701,7 @@ TEST(TerminalInTmux, SymbolsFitThePaneAndEndCleanly) {
         size_t closing = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            screen = lines(tmux.run({"capture-pane", "-p"}).out);
+            screen = textLines(tmux.run({"capture-pane", "-p"}).out);
             for (closing = 0; closing < screen.size() && screen[closing] != kClosingLine;)
                 ++closing;
             if (closing < screen.size()) break;
@@ -740,12 +715,13 @@ TEST(TerminalInTmux, SymbolsFitThePaneAndEndCleanly) {
         ASSERT_GE(closing, static_cast<size_t>(pane.rows) / 2);
         EXPECT_LE(closing + 2, static_cast<size_t>(pane.rows));
         for (size_t row = 0; row < closing; ++row) {
-            EXPECT_TRUE(onlyBlocks(screen[row])) << "row " << row << ": " << screen[row];
+            EXPECT_TRUE(onlyBlockSymbols(screen[row])) << "row " << row << ": " << screen[row];
             EXPECT_NE(screen[row].find_first_not_of(' '), std::string::npos) << "row " << row;
         }
         // The closing line in plain colours, the cursor on the line after it.
         EXPECT_EQ(cursor, "0," + std::to_string(closing + 1) + "\n");
-        const std::vector<std::string> styled = lines(tmux.run({"capture-pane", "-p", "-e"}).out);
+        const std::vector<std::string> styled =
+            textLines(tmux.run({"capture-pane", "-p", "-e"}).out);
         ASSERT_GT(styled.size(), closing);
         std::string plain = styled[closing];
         for (const std::string reset : {"\x1b[39m", "\x1b[49m", "\x1b[0m"}) {

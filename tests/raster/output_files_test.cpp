@@ -15,21 +15,6 @@
 
 namespace {
 
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-void makeFile(const std::string& path, const std::string& text, mode_t mode) {
-    std::ofstream(path) << text;
-    chmod(path.c_str(), mode);
-}
-
-bool isLink(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 // One output written with `bytes` and committed; "" or the error.
 std::string writeOne(const std::string& path, const std::string& bytes) {
     OutputFiles outputs;

@@ -82,21 +82,6 @@ const std::string& expectedBytes(Use use) {
     return r.lines;
 }
 
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-void makeFile(const std::string& path, const std::string& text, mode_t mode) {
-    std::ofstream(path) << text;
-    chmod(path.c_str(), mode);
-}
-
-bool isLink(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 struct Target {
     const char* what;
     std::function<void(const ScratchFolder&)> prepare;

@@ -14,6 +14,7 @@
 
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
+#include "tests/display/pictures.h"
 #include "tests/display/rgb_image.h"
 #include "tests/display/run_command.h"
 #include "tests/support/file_contents.h"
@@ -26,31 +27,6 @@
 
 namespace {
 using namespace viewer_runs;
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// Only spaces and block elements (U+2580 to U+259F): what a picture in symbols is made of.
-bool onlyBlocks(const std::string& line) {
-    for (size_t i = 0; i < line.size();) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c == ' ') {
-            ++i;
-            continue;
-        }
-        if (c != 0xE2 || i + 2 >= line.size()) return false;
-        const int code = ((c & 0x0F) << 12) |
-                         ((static_cast<unsigned char>(line[i + 1]) & 0x3F) << 6) |
-                         (static_cast<unsigned char>(line[i + 2]) & 0x3F);
-        if (code < 0x2580 || code > 0x259F) return false;
-        i += 3;
-    }
-    return true;
-}
 
 // A shell line that runs the viewer in `folder` with the terminal's settings noted before and
 // after, and then its exit status, in files there.
@@ -76,7 +52,7 @@ public:
         args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
         return runCommand(args);
     }
-    std::vector<std::string> pane() const { return lines(run({"capture-pane", "-p"}).out); }
+    std::vector<std::string> pane() const { return textLines(run({"capture-pane", "-p"}).out); }
     // Waits until some line of the pane is `text`; its row, or -1.
     int waitForLine(const std::string& text) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -110,7 +86,7 @@ TEST(ViewerInTmux, SymbolsRedrawInPlaceAndFollowKeysAndResizes) {
     ASSERT_GE(shown.size(), 28u);
     int drawn = 0;
     for (size_t row = 0; row < 28; ++row) {
-        EXPECT_TRUE(onlyBlocks(shown[row])) << "row " << row << ": " << shown[row];
+        EXPECT_TRUE(onlyBlockSymbols(shown[row])) << "row " << row << ": " << shown[row];
         drawn += shown[row].find_first_not_of(' ') != std::string::npos;
     }
     EXPECT_GT(drawn, 20) << "the picture is missing";
