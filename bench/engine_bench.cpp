@@ -18,20 +18,10 @@
 #include "plot/thread_pool.h"
 #include "scene/scenes.h"
 #include "scene/surfaces.h"
+#include "surface/function_surface.h"
 
 namespace {
-class FunctionRows final : public RowSurface {
-public:
-    explicit FunctionRows(SurfaceFunction f) : f_(f) {}
-    void evaluateRow(const double* xs, size_t count, double y, double* heights) const override {
-        for (size_t i = 0; i < count; ++i) heights[i] = f_(xs[i], y);
-    }
-
-private:
-    SurfaceFunction f_;
-};
-
-const FunctionRows mandelbrotRows(mandelbrotCount);
+const FunctionSurface mandelbrotRows(mandelbrotCount);
 
 ViewTransform sceneCView(double azimuth = mandelbrotScene.azimuth) {
     return makeView(mandelbrotScene.elevation, mandelbrotScene.roll, azimuth,

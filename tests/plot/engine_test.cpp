@@ -15,22 +15,12 @@
 #include "plot/passes.h"
 #include "scene/scenes.h"
 #include "scene/surfaces.h"
+#include "surface/function_surface.h"
 #include "tests/support/recording_device.h"
 
 namespace {
 constexpr int kThreadCounts[] = {1, 2, 3, 7, 15};
 constexpr PlotLimits kScreen{639, 479, 15};
-
-class FunctionRows final : public RowSurface {
-public:
-    explicit FunctionRows(SurfaceFunction f) : f_(f) {}
-    void evaluateRow(const double* xs, size_t count, double y, double* heights) const override {
-        for (size_t i = 0; i < count; ++i) heights[i] = f_(xs[i], y);
-    }
-
-private:
-    SurfaceFunction f_;
-};
 
 class RecordingSink final : public SegmentSink {
 public:
@@ -94,7 +84,7 @@ void expectSamePlot(const Plotted& expected, const Plotted& actual) {
 void expectAsThePasses(SurfaceFunction f, AxisRange xRange, AxisRange yRange,
                        const ViewTransform& view, PlotLimits limits) {
     const Plotted exact = exactPlot(f, xRange, yRange, view, limits);
-    const FunctionRows rows(f);
+    const FunctionSurface rows(f);
     for (int threads : kThreadCounts) {
         for (bool streamed : {false, true}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, streamed " << streamed);
@@ -129,7 +119,7 @@ TEST(Engine, DrawsRandomViewsAndGridsAsThePassesDo) {
         const AxisRange yRange{y0, y0 + std::fabs(bound(random)) + 0.01, step(random)};
         const PlotLimits limits{static_cast<int16_t>(15 + round * 97),
                                 static_cast<int16_t>(15 + round * 61), 255};
-        const FunctionRows rows(surfaces[round % 3]);
+        const FunctionSurface rows(surfaces[round % 3]);
         const int threads = kThreadCounts[round % 5];
         SCOPED_TRACE(testing::Message() << "round " << round);
         expectSamePlot(
@@ -143,7 +133,7 @@ TEST(Engine, DrawsRandomViewsAndGridsAsThePassesDo) {
 TEST(Engine, StreamsLargeGridsInBlocksAsThePassesDo) {
     const AxisRange xRange{-3.5, 3.5, 0.01};
     const AxisRange yRange{-1.3, 1.3, 0.01};
-    const FunctionRows rows(sinCos);
+    const FunctionSurface rows(sinCos);
     ASSERT_GT(rowsWithTheirOwnAbove({&rows, xRange, yRange}), 2u);
     expectAsThePasses(sinCos, xRange, yRange, makeView(35.0, 200.0, 25.0, 60.0), kScreen);
 }
@@ -223,7 +213,7 @@ TEST(Engine, MeasuresNaNProjectionsAsThePassesDo) {
 }
 
 TEST(Engine, RefusesWhatThePassesRefuse) {
-    const FunctionRows rows(sinCos);
+    const FunctionSurface rows(sinCos);
     for (int threads : kThreadCounts) {
         const EngineOptions options = optionsFor(threads, threads % 2 == 0);
         // One column and one row: a zero X extent.
@@ -344,7 +334,7 @@ double scatteredHoles(double x, double y) {
 }
 
 TEST(Engine, LeavesOutScatteredHolesKeptOrStreamed) {
-    const FunctionRows rows(scatteredHoles);
+    const FunctionSurface rows(scatteredHoles);
     const SampledSurface surface{&rows, {-3.0, 3.0, 0.01}, {-1.2, 1.2, 0.01}};
     const ViewTransform view = makeView(40.0, 170.0, 300.0, 40.0);
     const Plotted expected = plainKept(keepSampled(surface, optionsFor(1, false)), view, kScreen);
@@ -431,7 +421,7 @@ TEST(Engine, RefusesAMatrixShorterThanItsVertices) {
 }
 
 TEST(Engine, KeptHeightsRedrawAsAFreshPlot) {
-    const FunctionRows rows(mandelbrotCount);
+    const FunctionSurface rows(mandelbrotCount);
     const SampledSurface surface{&rows, mandelbrotScene.xRange, mandelbrotScene.yRange};
     const KeptMesh mesh = keepSampled(surface, optionsFor(7, false));
     for (double azimuth : {0.0, 95.0, 230.0}) {
@@ -456,7 +446,7 @@ public:
     RecordingSink inner;
     void draw(const Segment* s, size_t n) override {
         outer.draw(s, n);
-        const FunctionRows rows(sinCos);
+        const FunctionSurface rows(sinCos);
         inner.lines.clear();
         plotSampled({&rows, sineCosineScene.xRange, sineCosineScene.yRange},
                     viewOf(sineCosineScene), kScreen, inner, optionsFor(7, true));
@@ -467,7 +457,7 @@ TEST(Engine, PlotsAgainFromInsideASink) {
     const Plotted innerExpected = exactPlot(sinCos, sineCosineScene.xRange, sineCosineScene.yRange,
                                             viewOf(sineCosineScene), kScreen);
     for (bool streamed : {false, true}) {
-        const FunctionRows rows(mandelbrotCount);
+        const FunctionSurface rows(mandelbrotCount);
         PlottingSink sink;
         EXPECT_TRUE(plotSampled({&rows, mandelbrotScene.xRange, mandelbrotScene.yRange},
                                 viewOf(mandelbrotScene), kScreen, sink, optionsFor(7, streamed)));
