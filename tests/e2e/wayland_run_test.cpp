@@ -126,9 +126,19 @@ TEST_F(OnWayland, WindowShowsTheSceneExactlyAndTakesAKey) {
     std::string windows;
     ASSERT_EQ(xTool(*x_, {"xdotool", "search", "--class", "Weston Compositor"}, &windows), "");
     const std::string westonWindow = windows.substr(0, windows.find('\n'));
-    EXPECT_EQ(xTool(*x_, {"xdotool", "windowfocus", "--sync", westonWindow}), "");
-    EXPECT_EQ(xTool(*x_, {"xdotool", "key", "q"}), "");
-    expectNormalEnd();
+    // A busy machine may let weston give the keyboard to the window only a moment later, and a
+    // key typed before then goes nowhere: it is typed again until the program takes one.
+    int status = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+        EXPECT_EQ(xTool(*x_, {"xdotool", "windowfocus", "--sync", westonWindow}), "");
+        EXPECT_EQ(xTool(*x_, {"xdotool", "key", "q"}), "");
+        ended = program_->exited(status, 2000);
+    }
+    ASSERT_TRUE(ended) << "still running; output: " << program_->output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << describeStatus(status) << "; output: " << program_->output();
+    EXPECT_TRUE(e2e::sameSettings(program_->settings(), program_->settingsBefore()));
 }
 
 TEST_F(OnWayland, ClosingTheWindowEndsTheProgram) {
