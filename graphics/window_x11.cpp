@@ -1,5 +1,5 @@
-// The window's X connections: an I/O error handler in place before SDL connects, an exit hook on
-// the window's connection, and its descriptor.
+// The window's X connections: I/O and request error handlers in place before SDL connects, an
+// exit hook on the window's connection, and its descriptor.
 #include "graphics/window_x11.h"
 
 #include <SDL.h>
@@ -34,7 +34,15 @@ void onConnectionLost(Display*, void*) {
     connectionLost = true;
 }
 
+// Xlib's default reaction to a failed request is to print it and exit. A request fails when it
+// names a window that has just gone (an event sent back to a client that left, seen under load),
+// which is no reason to end the program: the failure is let pass.
+int onRequestError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
 using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
 
 // The hooks are looked up in the libX11 that SDL uses, as nothing else here links it. It is
@@ -51,6 +59,10 @@ void installIoErrorHandler() {
     auto setIoErrorHandler =
         reinterpret_cast<SetIoErrorHandler>(dlsym(x11Library(), "XSetIOErrorHandler"));
     if (setIoErrorHandler != nullptr) setIoErrorHandler(onIoError);
+    // SDL sets handlers of its own only around single calls and gives this one back after them.
+    auto setErrorHandler =
+        reinterpret_cast<SetErrorHandler>(dlsym(x11Library(), "XSetErrorHandler"));
+    if (setErrorHandler != nullptr) setErrorHandler(onRequestError);
     installed = true;
 }
 
