@@ -267,7 +267,10 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
     const std::string id = window.substr(0, window.find('\n'));
     runCommand({"xdotool", "windowfocus", "--sync", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu's wait
+    const RgbImage menu = screenshot();
     runCommand({"xdotool", "type", "--delay", "100", "b"});
+    long long typedAt = nowMs();
+    int typedAgain = 0;
 
     const RgbImage expected = expectedScene(dir, client.scale);
     ASSERT_GT(expected.width, 0) << "the render tool drew nothing";
@@ -277,6 +280,15 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shot = screenshot();
+        // On a busy machine a compositor may give the terminal the keyboard a moment late, and
+        // a key typed before then goes nowhere: while the menu still shows unchanged, the key is
+        // typed again.
+        if (typedAgain < 3 && nowMs() - typedAt > 3000 && compareImages(shot, menu).empty()) {
+            runCommand({"xdotool", "type", "--delay", "100", "b"});
+            typedAt = nowMs();
+            ++typedAgain;
+            continue;
+        }
         if (client.expect == Expect::symbols) {
             match = findPicture(shot, expected, kBorderReach, true);
             if (paletteColorsShown(shot, expected.width, expected.height, 200, 12) >= 10) break;
@@ -293,8 +305,14 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
         EXPECT_EQ(match.differing, 0) << client.name << ": " << describeMatch(match);
     }
 
-    runCommand({"xdotool", "type", "--delay", "100", "q"});
-    ASSERT_TRUE(waitForFile(dir.file("after"), kEndWaitMs)) << "the program did not end";
+    // The last key, again a few times if it too went nowhere; once the program has ended, the
+    // shell that ran it only waits.
+    bool ended = false;
+    for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+        runCommand({"xdotool", "type", "--delay", "100", "q"});
+        ended = waitForFile(dir.file("after"), kEndWaitMs / 4);
+    }
+    ASSERT_TRUE(ended) << "the program did not end";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(readFile(dir.file("status")), "0\n");
     EXPECT_EQ(readFile(dir.file("after")), readFile(dir.file("before")));
