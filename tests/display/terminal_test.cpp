@@ -400,7 +400,7 @@ TEST(SixelImage, TheLastBandPaintsOnlyTheRowsInsideTheImage) {
     for (int height = 1; height <= 13; ++height) {
         SCOPED_TRACE("height " + std::to_string(height));
         const std::vector<uint8_t> pixels(static_cast<size_t>(3 * height), 9);
-        const std::string bytes = encodeSixel(pixels.data(), 3, height, 3);
+        const std::string bytes = encodeSixel(pixels.data(), 3, height, 3, kPalette, kPaletteSize);
         const SixelPicture picture = decodeSixel(bytes);
         ASSERT_EQ(picture.error, "");
         EXPECT_EQ(picture.unpainted, 0);
