@@ -378,4 +378,46 @@ TEST(ViewerAtTerminal, SixelFramesAreTheRenderToolsPictureDrawnInPlace) {
     EXPECT_EQ(differing, 0);
 }
 
+// With 256 colours the frame declares 256 registers and reads back as the render tool's picture,
+// each pixel as its colour comes through the registers' percent.
+TEST(ViewerAtTerminal, SixelFramesIn256ColoursAreTheRenderToolsPicture) {
+    ScratchFolder folder;
+    AtTerminal terminal(
+        folder.path(), {"c", "--colors", "256"},
+        {"SURFACES_DISPLAY=terminal", "SURFACES_TERMINAL=sixel", "TERM=xterm-256color"},
+        {26, 64, 640, 520});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor("surfaces-view --view=80,190,230,1314.15 640x480"));
+    ASSERT_TRUE(terminal.inKeyMode());
+    terminal.type("q");
+    int status = 0;
+    ASSERT_TRUE(terminal.exited(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    const std::string& out = terminal.output();
+    EXPECT_NE(out.find("surfaces-render c --colors 256 --view=80,190,230,1314.15 --png"),
+              std::string::npos);
+
+    const size_t frame = out.rfind("\x1bP");
+    ASSERT_NE(frame, std::string::npos);
+    EXPECT_NE(out.find("#255;2;", frame), std::string::npos) << "256 registers";
+    const SixelPicture picture = decodeSixel(out.substr(frame));
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(picture.unpainted, 0);
+    ASSERT_EQ(
+        render({"c", "--colors", "256", "--view=80,190,230,1314.15"}, folder.file("expected.png")),
+        "");
+    const RgbPng expected = readPngRgb(folder.file("expected.png"));
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(picture.image.width, 640);
+    ASSERT_EQ(picture.image.height, 480);
+    const auto throughPercent = [](unsigned char level) {
+        return static_cast<uint8_t>(((level * 100 + 127) / 255 * 255 + 50) / 100);
+    };
+    long differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        differing += picture.image.rgb[i] != throughPercent(expected.pixels[i]);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
