@@ -61,8 +61,8 @@ void terminalFrame(benchmark::State& state) {
         const ViewTransform view = makeView(scene.elevation, scene.roll, azimuth, scene.distance);
         plotKept(mesh, view, limits, sink);
         if (sixel) {
-            bytes = encodeTerminalPixels(canvas.pixels.data(), width, height, format,
-                                         {kColumns, kRows, 10, 20})
+            bytes = encodeTerminalPixels(canvas.pixels.data(), width, height, kPalette,
+                                         kPaletteSize, format, {kColumns, kRows, 10, 20})
                         .size();
         } else {
             // Each canvas pixel a block of four by two of chafa's eight by eight a cell.
@@ -73,8 +73,8 @@ void terminalFrame(benchmark::State& state) {
                         canvas.pixels[static_cast<size_t>(y / 2) * width + x / 4];
                 }
             }
-            bytes = encodeTerminalPixels(image.data(), width * 4, height * 2, format,
-                                         {kColumns, kRows, 8, 8})
+            bytes = encodeTerminalPixels(image.data(), width * 4, height * 2, kPalette,
+                                         kPaletteSize, format, {kColumns, kRows, 8, 8})
                         .size();
         }
         benchmark::DoNotOptimize(bytes);

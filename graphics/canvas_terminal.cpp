@@ -44,8 +44,8 @@ void writeAll(const std::string& bytes) {
 
 class TerminalCanvas final : public CanvasTerminal {
 public:
-    explicit TerminalCanvas(const TerminalSession& session)
-        : format_(session.format), cell_(session.cell) {
+    TerminalCanvas(const TerminalSession& session, const PaletteColor* colors, int count)
+        : format_(session.format), cell_(session.cell), colors_(colors), count_(count) {
         takeSize();
     }
 
@@ -112,7 +112,8 @@ private:
     // work area, so a one-pixel line fills a quarter of a cell's width and shows.
     std::string encode(const Canvas& canvas) const {
         if (format_.protocol != TerminalProtocol::symbols) {
-            return encodeTerminalPixels(canvas.pixels.data(), canvas.width, canvas.height, format_,
+            return encodeTerminalPixels(canvas.pixels.data(), canvas.width, canvas.height, colors_,
+                                        count_, format_,
                                         {columns_, pictureRows_, cellWidth_, cellHeight_});
         }
         constexpr int blockX = kSymbolPixels / kSymbolColumns;
@@ -127,18 +128,25 @@ private:
                 canvas.pixels.data() + static_cast<size_t>(y / blockY) * canvas.width;
             for (int x = 0; x < imageWidth; ++x) *out++ = in[x / blockX];
         }
-        return encodeTerminalPixels(image.data(), imageWidth, imageHeight, format_,
+        return encodeTerminalPixels(image.data(), imageWidth, imageHeight, colors_, count_, format_,
                                     {columns_, pictureRows_, kSymbolPixels, kSymbolPixels});
     }
 
     TerminalFormat format_;
     CellSize cell_;
+    const PaletteColor* colors_;
+    int count_;
     int columns_ = 1, pictureRows_ = 1;
     int cellWidth_ = 1, cellHeight_ = 1;
     int width_ = 1, height_ = 1;
 };
 }  // namespace
-std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason, std::string& note) {
+std::unique_ptr<CanvasTerminal> openCanvasTerminal(const PaletteColor* colors, int count,
+                                                   std::string& reason, std::string& note) {
+    if (count != 16 && count != 256) {
+        reason = "cannot show " + std::to_string(count) + " colours, only 16 or 256";
+        return nullptr;
+    }
     TerminalSession session;
     if (!startTerminalSession(session, reason)) return nullptr;
     const TerminalSize size = currentTerminalSize(session.cell);
@@ -159,5 +167,5 @@ std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason, std::str
     note = session.note;
     std::fflush(stdout);
     writeAll("\x1b[?25l\x1b[H\x1b[2J");
-    return std::make_unique<TerminalCanvas>(session);
+    return std::make_unique<TerminalCanvas>(session, colors, count);
 }

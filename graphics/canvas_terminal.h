@@ -6,6 +6,7 @@
 #include <string>
 
 #include "raster/canvas.h"
+#include "raster/palette.h"
 
 class CanvasTerminal {
 public:
@@ -23,14 +24,16 @@ public:
     virtual int resizeFd() const = 0;
     virtual Resize takeResize() = 0;
 
-    // Draws the canvas (colour numbers, the 16 screen colours) over the last one, as one
+    // Draws the canvas (colour numbers, in the terminal's palette) over the last one, as one
     // synchronized update where the terminal has them, so nothing flickers or scrolls; `status`
     // goes on the line under it.
     virtual void show(const Canvas& canvas, const std::string& status) = 0;
 };
 
 // The terminal, cleared, with the cursor hidden until it is given back; the cursor is left
-// under the status line when the terminal is destroyed. Null with the reason when standard
+// under the status line when the terminal is destroyed. Canvases are shown through `colors`
+// (count of them, 16 or 256), which must outlive the terminal. Null with the reason when standard
 // output is not a terminal that shows colours, or it is too small. `note` is a line for the user
 // about the setting of the picture protocol, or "".
-std::unique_ptr<CanvasTerminal> openCanvasTerminal(std::string& reason, std::string& note);
+std::unique_ptr<CanvasTerminal> openCanvasTerminal(const PaletteColor* colors, int count,
+                                                   std::string& reason, std::string& note);

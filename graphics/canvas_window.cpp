@@ -88,12 +88,13 @@ CanvasEvent keyEvent(const KeyPress& press) {
 
 class SdlCanvasWindow final : public CanvasWindow {
 public:
-    SdlCanvasWindow(SDL_Window* window, SDL_Renderer* renderer)
-        : window_(window), renderer_(renderer) {
+    SdlCanvasWindow(SDL_Window* window, SDL_Renderer* renderer, const PaletteColor* colors,
+                    int count)
+        : window_(window), renderer_(renderer), mask_(static_cast<uint8_t>(count - 1)) {
         watchX11Connection(window_);
-        for (int i = 0; i < kPaletteSize; ++i) {
-            argb_[i] = 0xFF000000u | static_cast<Uint32>(kPalette[i].red) << 16 |
-                       static_cast<Uint32>(kPalette[i].green) << 8 | kPalette[i].blue;
+        for (int i = 0; i < count; ++i) {
+            argb_[i] = 0xFF000000u | static_cast<Uint32>(colors[i].red) << 16 |
+                       static_cast<Uint32>(colors[i].green) << 8 | colors[i].blue;
         }
         updateSize();
     }
@@ -128,7 +129,7 @@ public:
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
             const uint8_t* from =
                 canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(canvas.width);
-            for (int x = 0; x < canvas.width; ++x) row[x] = argb_[from[x] & 0x0F];
+            for (int x = 0; x < canvas.width; ++x) row[x] = argb_[from[x] & mask_];
         }
         SDL_UnlockTexture(texture_);
         present();
@@ -249,13 +250,19 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     int width_ = 0, height_ = 0;
-    Uint32 argb_[kPaletteSize];
+    uint8_t mask_;  // a colour number is taken by its low bits, as a canvas takes it
+    Uint32 argb_[256] = {};
     bool closed_ = false;
 };
 }  // namespace
 
 std::unique_ptr<CanvasWindow> openCanvasWindow(int width, int height, const std::string& title,
+                                               const PaletteColor* colors, int count,
                                                std::string& reason) {
+    if (count != 16 && count != 256) {
+        reason = "cannot show " + std::to_string(count) + " colours, only 16 or 256";
+        return nullptr;
+    }
     if (!startVideo(reason)) return nullptr;
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -270,5 +277,5 @@ std::unique_ptr<CanvasWindow> openCanvasWindow(int width, int height, const std:
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 16, 16);
-    return std::make_unique<SdlCanvasWindow>(window, renderer);
+    return std::make_unique<SdlCanvasWindow>(window, renderer, colors, count);
 }

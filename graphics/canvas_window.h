@@ -8,6 +8,7 @@
 
 #include "graphics/canvas_events.h"
 #include "raster/canvas.h"
+#include "raster/palette.h"
 
 class CanvasWindow {
 public:
@@ -17,8 +18,8 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
 
-    // Shows the canvas's colour numbers (low four bits, the 16 screen colours) from the top-left
-    // corner, unscaled; what the canvas does not cover is black.
+    // Shows the canvas's colour numbers (their low bits, in the window's palette) from the
+    // top-left corner, unscaled; what the canvas does not cover is black.
     virtual void show(const Canvas& canvas) = 0;
     virtual void setTitle(const std::string& title) = 0;
 
@@ -27,7 +28,9 @@ public:
     virtual void waitEvents(int timeoutMs, std::vector<CanvasEvent>& events) = 0;
 };
 
-// A resizable window of `width` x `height` pixels on the desktop, titled `title`; null with the
-// reason when no desktop answers or the window cannot be made.
+// A resizable window of `width` x `height` pixels on the desktop, titled `title`, that shows
+// colour numbers through `colors` (count of them: 16 or 256; the window keeps its own copy); null
+// with the reason when no desktop answers or the window cannot be made.
 std::unique_ptr<CanvasWindow> openCanvasWindow(int width, int height, const std::string& title,
+                                               const PaletteColor* colors, int count,
                                                std::string& reason);

@@ -2,10 +2,8 @@
 // that the band uses.
 #include "graphics/sixel_image.h"
 
-#include <array>
+#include <algorithm>
 #include <vector>
-
-#include "raster/palette.h"
 
 namespace {
 constexpr int kBandRows = 6;
@@ -28,46 +26,52 @@ void appendRun(std::string& out, char sixel, int count) {
 }
 }  // namespace
 
-std::string encodeSixel(const uint8_t* pixels, int width, int height, int pitch) {
+std::string encodeSixel(const uint8_t* pixels, int width, int height, int pitch,
+                        const PaletteColor* colors, int count) {
     // P2 = 1: bits left clear keep what is under them, so the rows of the last band that lie
     // below the image change nothing; every pixel inside it is painted.
     std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
-    for (int i = 0; i < kPaletteSize; ++i) {
-        const PaletteColor& c = kPalette[i];
+    for (int i = 0; i < count; ++i) {
+        const PaletteColor& c = colors[i];
         out += "#" + std::to_string(i) + ";2;" + std::to_string(percent(c.red)) + ";" +
                std::to_string(percent(c.green)) + ";" + std::to_string(percent(c.blue));
     }
     const size_t columns = static_cast<size_t>(width);
-    // The sixel of every colour in every column of the band: the rows where that colour is.
-    std::vector<std::array<uint8_t, kPaletteSize>> bits(columns);
+    const int mask = count - 1;
+    // The sixel of every colour in every column of the band, a row of columns per colour: the
+    // rows where that colour is. Only the rows of the colours a band used are cleared after it,
+    // so 256 colours cost no more a band than the few that a picture of lines really uses.
+    std::vector<uint8_t> bits(columns * static_cast<size_t>(count));
+    std::vector<bool> used(static_cast<size_t>(count));
     for (int top = 0; top < height; top += kBandRows) {
-        std::array<bool, kPaletteSize> used{};
-        for (auto& column : bits) column.fill(0);
         for (int row = 0; row < kBandRows && top + row < height; ++row) {
             const uint8_t* line =
                 pixels + static_cast<size_t>(top + row) * static_cast<size_t>(pitch);
             for (size_t x = 0; x < columns; ++x) {
-                const int color = line[x] & 0x0F;
-                bits[x][static_cast<size_t>(color)] |= static_cast<uint8_t>(1 << row);
-                used[static_cast<size_t>(color)] = true;
+                const size_t color = static_cast<size_t>(line[x] & mask);
+                bits[color * columns + x] |= static_cast<uint8_t>(1 << row);
+                used[color] = true;
             }
         }
         bool first = true;
-        for (size_t color = 0; color < static_cast<size_t>(kPaletteSize); ++color) {
+        for (size_t color = 0; color < static_cast<size_t>(count); ++color) {
             if (!used[color]) continue;
             if (!first) out += '$';  // back to the band's start for the next colour
             first = false;
             out += '#' + std::to_string(color);
+            uint8_t* sixels = bits.data() + color * columns;
             // Runs of one sixel; trailing empty ones are left out.
             size_t end = columns;
-            while (end > 0 && bits[end - 1][color] == 0) --end;
+            while (end > 0 && sixels[end - 1] == 0) --end;
             for (size_t x = 0; x < end;) {
-                const uint8_t value = bits[x][color];
+                const uint8_t value = sixels[x];
                 size_t run = 1;
-                while (x + run < end && bits[x + run][color] == value) ++run;
+                while (x + run < end && sixels[x + run] == value) ++run;
                 appendRun(out, static_cast<char>(kFirstSixel + value), static_cast<int>(run));
                 x += run;
             }
+            std::fill(sixels, sixels + columns, uint8_t{0});
+            used[color] = false;
         }
         if (top + kBandRows < height) out += '-';
     }

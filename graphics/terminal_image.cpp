@@ -26,14 +26,16 @@ std::string base64(const void* data, size_t size) {
 }
 }  // namespace
 
-std::string encodeKittyImage(const uint8_t* pixels, int width, int height, int pitch) {
+std::string encodeKittyImage(const uint8_t* pixels, int width, int height, int pitch,
+                             const PaletteColor* colors, int count) {
+    const int mask = count - 1;
     const size_t columns = static_cast<size_t>(width);
     std::vector<uint8_t> rgb(columns * static_cast<size_t>(height) * 3);
     uint8_t* out = rgb.data();
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
         for (size_t x = 0; x < columns; ++x) {
-            const PaletteColor& c = kPalette[line[x] & 0x0F];
+            const PaletteColor& c = colors[line[x] & mask];
             *out++ = c.red;
             *out++ = c.green;
             *out++ = c.blue;
@@ -56,8 +58,13 @@ std::string encodeKittyImage(const uint8_t* pixels, int width, int height, int p
     return bytes;
 }
 
-std::string encodeItermImage(const uint8_t* pixels, int width, int height, int pitch) {
-    const std::string png = encodePng(pixels, width, height, pitch);
+std::string encodeItermImage(const uint8_t* pixels, int width, int height, int pitch,
+                             const PaletteColor* colors, int count) {
+    // The 16 screen colours keep the small 4-bit file the menu's display has always sent.
+    const bool screenColors = count == kPaletteSize && colors == kPalette;
+    const std::string png = screenColors
+                                ? encodePng(pixels, width, height, pitch)
+                                : encodePalettePng(pixels, width, height, pitch, colors, count);
     return "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) +
            ";width=" + std::to_string(width) + "px;height=" + std::to_string(height) +
            "px;preserveAspectRatio=0:" + base64(png.data(), png.size()) + "\a";

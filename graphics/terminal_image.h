@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <string>
 
-// width x height colour numbers (row by row, `pitch` apart; the low four bits are used).
+#include "raster/palette.h"
+
+// width x height colour numbers (row by row, `pitch` apart) through `colors` (count of them, 16
+// or 256; a number is taken by its low bits).
 
 // kitty's graphics protocol: the palette's RGB of every pixel (f=24), base64 in chunks of at most
 // 4096 bytes, displayed at the cursor at the image's own size, with the terminal asked not to
 // answer (q=2), as an answer would arrive as typed keys.
-std::string encodeKittyImage(const uint8_t* pixels, int width, int height, int pitch);
+std::string encodeKittyImage(const uint8_t* pixels, int width, int height, int pitch,
+                             const PaletteColor* colors, int count);
 
-// iTerm2's inline file: the raster encoder's 16-colour PNG, at its size in pixels.
-std::string encodeItermImage(const uint8_t* pixels, int width, int height, int pitch);
+// iTerm2's inline file at its size in pixels: the raster encoder's 4-bit PNG with 16 colours,
+// its 8-bit palette PNG with 256, as the render tool writes them.
+std::string encodeItermImage(const uint8_t* pixels, int width, int height, int pitch,
+                             const PaletteColor* colors, int count);

@@ -80,14 +80,15 @@ std::string printForConsole(ChafaCanvas* canvas, int columns, int rows) {
     return out;
 }
 
-std::string encodeSymbols(const uint8_t* pixels, int width, int height, TerminalColors colors,
-                          const SymbolCells& cells) {
+std::string encodeSymbols(const uint8_t* pixels, int width, int height, const PaletteColor* palette,
+                          int count, TerminalColors colors, const SymbolCells& cells) {
+    const int mask = count - 1;
     const size_t stride = static_cast<size_t>(width) * 3;
     std::vector<guint8> rgb(stride * static_cast<size_t>(height));
     guint8* out = rgb.data();
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) {
-        const PaletteColor& c = kPalette[pixels[i] & 0x0F];
+    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < area; ++i) {
+        const PaletteColor& c = palette[pixels[i] & mask];
         *out++ = c.red;
         *out++ = c.green;
         *out++ = c.blue;
@@ -214,18 +215,19 @@ std::vector<uint8_t> sampleScreen(const Screen& screen, int width, int height, i
 }
 
 std::string encodeTerminalPixels(const uint8_t* pixels, int width, int height,
+                                 const PaletteColor* colors, int count,
                                  const TerminalFormat& format, const SymbolCells& cells) {
     switch (format.protocol) {
         case TerminalProtocol::symbols:
-            return encodeSymbols(pixels, width, height, format.colors, cells);
+            return encodeSymbols(pixels, width, height, colors, count, format.colors, cells);
         case TerminalProtocol::kitty:
-            return encodeKittyImage(pixels, width, height, width);
+            return encodeKittyImage(pixels, width, height, width, colors, count);
         case TerminalProtocol::iterm:
-            return encodeItermImage(pixels, width, height, width);
+            return encodeItermImage(pixels, width, height, width, colors, count);
         case TerminalProtocol::sixel:
             break;
     }
-    return encodeSixel(pixels, width, height, width);
+    return encodeSixel(pixels, width, height, width, colors, count);
 }
 
 std::string encodeTerminalPicture(const Screen& screen, const TerminalFormat& format,
@@ -234,6 +236,7 @@ std::string encodeTerminalPicture(const Screen& screen, const TerminalFormat& fo
     const bool symbols = format.protocol == TerminalProtocol::symbols;
     const std::vector<uint8_t> samples =
         sampleScreen(screen, layout.width, layout.height, symbols ? layout.reach : 0);
-    return encodeTerminalPixels(samples.data(), layout.width, layout.height, format,
+    return encodeTerminalPixels(samples.data(), layout.width, layout.height, kPalette, kPaletteSize,
+                                format,
                                 {layout.columns, layout.rows, size.cellWidth, size.cellHeight});
 }

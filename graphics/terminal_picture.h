@@ -8,6 +8,7 @@
 
 #include "graphics/screen.h"
 #include "graphics/terminal_format.h"
+#include "raster/palette.h"
 
 struct TerminalSize {
     int columns;
@@ -58,10 +59,12 @@ struct SymbolCells {
     int cellHeight;
 };
 
-// The bytes that draw width x height colour numbers (row by row, the low four bits used) from the
-// cursor's position in the format: an image one pixel to one terminal pixel, or `cells` of
-// symbols chosen by chafa. Throws std::bad_alloc when memory runs out.
+// The bytes that draw width x height colour numbers (row by row) through `colors` (count of them,
+// 16 or 256; a number is taken by its low bits) from the cursor's position in the format: an
+// image one pixel to one terminal pixel, or `cells` of symbols chosen by chafa. Throws
+// std::bad_alloc when memory runs out.
 std::string encodeTerminalPixels(const uint8_t* pixels, int width, int height,
+                                 const PaletteColor* colors, int count,
                                  const TerminalFormat& format, const SymbolCells& cells);
 
 // The bytes that draw the picture from the cursor's position in the given format. Throws

@@ -5,20 +5,29 @@
 #include <cstdint>
 
 #include "plot/canvas_sink.h"
-#include "raster/palette.h"
+#include "raster/colormap.h"
 #include "raster/svg.h"
 #include "tools/sinks.h"
 
 namespace {
 constexpr int kLargestSide = INT16_MAX + 1;  // the limits are 16-bit pixel numbers
 
-PlotLimits limitsOf(int width, int height) {
-    return {static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), 15};
+uint8_t maskOf(int colors) {
+    return colors == kInfernoSize ? uint8_t{0xFF} : uint8_t{0x0F};
+}
+
+PlotLimits limitsOf(int width, int height, int colors) {
+    return {static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), maskOf(colors)};
 }
 }  // namespace
 
+FrameColors frameColors(int count) {
+    if (count == kInfernoSize) return {kInferno, kInfernoSize};
+    return {kPalette, kPaletteSize};
+}
+
 bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int height, Canvas& canvas,
-               const EngineOptions& options) {
+               const EngineOptions& options, int colors) {
     width = std::clamp(width, 1, kLargestSide);
     height = std::clamp(height, 1, kLargestSide);
     if (canvas.width != width || canvas.height != height) {
@@ -26,16 +35,17 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
     } else {
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{0});
     }
-    CanvasSink sink(canvas, 0x0F, options);
-    return plotKept(mesh, toTransform(view), limitsOf(width, height), sink, options);
+    CanvasSink sink(canvas, maskOf(colors), options);
+    return plotKept(mesh, toTransform(view), limitsOf(width, height, colors), sink, options);
 }
 
 std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,
-                         const EngineOptions& options) {
+                         const EngineOptions& options, int colors) {
     width = std::clamp(width, 1, kLargestSide);
     height = std::clamp(height, 1, kLargestSide);
-    SvgPicture picture(width, height, kPalette, kPaletteSize);
+    const FrameColors palette = frameColors(colors);
+    SvgPicture picture(width, height, palette.palette, palette.count);
     SvgSink sink(picture);
-    plotKept(mesh, toTransform(view), limitsOf(width, height), sink, options);
+    plotKept(mesh, toTransform(view), limitsOf(width, height, colors), sink, options);
     return picture.finish();
 }

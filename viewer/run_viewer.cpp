@@ -18,6 +18,14 @@ void save(const std::string& extension, const std::string& bytes, ViewerScreen& 
         screen.say("surfaces-view: cannot save the picture: " + error, true);
     }
 }
+
+std::string pngOf(const Canvas& canvas, const FrameColors& palette) {
+    if (palette.count == kPaletteSize) {
+        return encodePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width);
+    }
+    return encodePalettePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width,
+                            palette.palette, palette.count);
+}
 }  // namespace
 
 std::string statusLine(const ViewState& view, int width, int height) {
@@ -26,7 +34,8 @@ std::string statusLine(const ViewState& view, int width, int height) {
 }
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
-                    const EngineOptions& options) {
+                    const EngineOptions& options, int colors) {
+    const FrameColors palette = frameColors(colors);
     ViewerState state;
     state.start = start;
     state.view = start;
@@ -40,7 +49,7 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
         for (const ViewerStep& step : planSteps(state, drawn, events)) {
             switch (step.kind) {
                 case ViewerStep::Kind::draw:
-                    drawFrame(mesh, step.view, step.width, step.height, canvas, options);
+                    drawFrame(mesh, step.view, step.width, step.height, canvas, options, colors);
                     screen.show(canvas, statusLine(step.view, canvas.width, canvas.height));
                     end = {step.view, canvas.width, canvas.height};
                     drawn = true;
@@ -49,13 +58,12 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                     screen.present();
                     break;
                 case ViewerStep::Kind::savePng:
-                    save("png",
-                         encodePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width),
-                         screen);
+                    save("png", pngOf(canvas, palette), screen);
                     break;
                 case ViewerStep::Kind::saveSvg:
                     // The picture last drawn, as a drawing of the same segments.
-                    save("svg", drawSvgFrame(mesh, end.view, end.width, end.height, options),
+                    save("svg",
+                         drawSvgFrame(mesh, end.view, end.width, end.height, options, colors),
                          screen);
                     break;
                 case ViewerStep::Kind::quit:

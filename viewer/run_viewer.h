@@ -12,10 +12,12 @@ struct ViewerEnd {
     int height;
 };
 
-// Shows the mesh at `start` and follows the user's keys and pointer until a quit, closing or the
-// end of the input. Pictures saved with s go to the current folder.
+// Shows the mesh at `start` in `colors` colours (16 or 256, as drawFrame) and follows the user's
+// keys and pointer until a quit, closing or the end of the input. Pictures saved with s go to the
+// current folder, as the render tool writes them: a 4-bit PNG with 16 colours, an 8-bit palette
+// PNG with 256.
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
-                    const EngineOptions& options = {});
+                    const EngineOptions& options = {}, int colors = 16);
 
 // The status line: "surfaces-view --view=E,R,A,D WxH".
 std::string statusLine(const ViewState& view, int width, int height);

@@ -26,9 +26,9 @@ std::unique_ptr<ViewerScreen> openScreen(const ViewerOptions& options) {
     for (const DisplayKind kind : order) {
         std::string reason;
         if (kind == DisplayKind::window) {
-            screen = openWindowScreen(options.width, options.height, reason);
+            screen = openWindowScreen(options.width, options.height, options.render.colors, reason);
         } else if (kind == DisplayKind::terminal) {
-            screen = openTerminalScreen(reason);
+            screen = openTerminalScreen(options.render.colors, reason);
         } else {
             // Keys typed at a terminal come one at a time, unechoed; it is given back at the end.
             if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     ViewerEnd end{};
     {
         std::unique_ptr<ViewerScreen> screen = openScreen(options);
-        end = runViewer(mesh, start, *screen, engine);
+        end = runViewer(mesh, start, *screen, engine, render.colors);
     }
     std::printf("%s\n", renderCommand(options.surfaceArgs, end.view, end.width, end.height,
                                       "surfaces-view.png")

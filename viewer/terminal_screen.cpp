@@ -4,6 +4,7 @@
 
 #include "console/terminal_mode.h"
 #include "graphics/canvas_terminal.h"
+#include "viewer/frame.h"
 #include "viewer/key_reader.h"
 #include "viewer/viewer_screen.h"
 
@@ -63,9 +64,10 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<ViewerScreen> openTerminalScreen(std::string& reason) {
+std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason) {
     std::string note;
-    auto terminal = openCanvasTerminal(reason, note);
+    const FrameColors palette = frameColors(colors);
+    auto terminal = openCanvasTerminal(palette.palette, palette.count, reason, note);
     if (terminal == nullptr) return nullptr;
     if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
     auto screen = std::make_unique<TerminalScreen>(std::move(terminal));

@@ -12,7 +12,7 @@ const char* const kViewerHelp =
     "\n"
     "Shows a surface and turns it by hand, redrawing at once on every change.\n"
     "\n"
-    "  a, b, c, --surface, --data, --x, --y, --view, --threads\n"
+    "  a, b, c, --surface, --data, --x, --y, --view, --colors, --threads\n"
     "                             as for surfaces-render (see its --help)\n"
     "  --size WxH                 the window's starting size in pixels (640x480); off screen,\n"
     "                             the picture's size\n"
@@ -90,10 +90,6 @@ bool parseViewerOptions(const std::vector<std::string>& args, ViewerOptions& opt
 
     RenderOptions& render = options.render;
     if (!parseRenderOptions(renderArgs, render, error)) return false;
-    if (render.colors != 16) {
-        error = "--colors: the viewer shows the 16 screen colours only";
-        return false;
-    }
     if (render.exact) {
         error = "--exact: not an option of the viewer, which always draws with the engine";
         return false;

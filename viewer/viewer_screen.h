@@ -25,10 +25,12 @@ public:
     virtual void say(const std::string& line, bool problem) = 0;
 };
 
-// The frames in a desktop window that starts at width x height; null with the reason when no
-// desktop answers.
-std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, std::string& reason);
-// The frames in the terminal on standard output; null with the reason when it is not one.
-std::unique_ptr<ViewerScreen> openTerminalScreen(std::string& reason);
+// The frames (colour numbers in `colors` colours, 16 or 256) in a desktop window that starts at
+// width x height; null with the reason when no desktop answers.
+std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, int colors,
+                                               std::string& reason);
+// The frames in the terminal on standard output, as for the window; null with the reason when it
+// is not one.
+std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason);
 // Frames of width x height that nobody sees; the keys are standard input's.
 std::unique_ptr<ViewerScreen> openOffscreenScreen(int width, int height);

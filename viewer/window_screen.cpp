@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "graphics/canvas_window.h"
+#include "viewer/frame.h"
 #include "viewer/viewer_screen.h"
 
 namespace {
@@ -41,8 +42,11 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, std::string& reason) {
-    auto window = openCanvasWindow(width, height, "surfaces-view", reason);
+std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, int colors,
+                                               std::string& reason) {
+    const FrameColors palette = frameColors(colors);
+    auto window =
+        openCanvasWindow(width, height, "surfaces-view", palette.palette, palette.count, reason);
     if (window == nullptr) return nullptr;
     return std::make_unique<WindowScreen>(std::move(window));
 }

@@ -21,6 +21,7 @@
 #include "graphics/sixel_image.h"
 #include "graphics/terminal_format.h"
 #include "graphics/terminal_picture.h"
+#include "raster/colormap.h"
 #include "raster/palette.h"
 #include "tests/display/pictures.h"
 #include "tests/display/pty_output.h"
@@ -400,7 +401,7 @@ TEST(SixelImage, TheLastBandPaintsOnlyTheRowsInsideTheImage) {
     for (int height = 1; height <= 13; ++height) {
         SCOPED_TRACE("height " + std::to_string(height));
         const std::vector<uint8_t> pixels(static_cast<size_t>(3 * height), 9);
-        const std::string bytes = encodeSixel(pixels.data(), 3, height, 3);
+        const std::string bytes = encodeSixel(pixels.data(), 3, height, 3, kPalette, kPaletteSize);
         const SixelPicture picture = decodeSixel(bytes);
         ASSERT_EQ(picture.error, "");
         EXPECT_EQ(picture.unpainted, 0);
@@ -500,6 +501,104 @@ TEST_F(TerminalDisplayTest, ITermGetsThePngOfTheScreenAtItsSize) {
     }
     EXPECT_TRUE(std::equal(decoded.indices.begin(), decoded.indices.end(), screen.pixels));
     EXPECT_EQ(bytes.substr(bell + 1), "\x1b[25;1H");
+}
+
+// Every one of the 256 colour numbers in each row, at shifted places in successive rows, in
+// more than one band of six rows.
+std::vector<uint8_t> allColourNumbers(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(x + 37 * y);
+        }
+    }
+    return pixels;
+}
+
+// A level as a sixel register carries it (percent) and a terminal reads it back.
+uint8_t throughPercent(uint8_t level) {
+    return static_cast<uint8_t>(((level * 100 + 127) / 255 * 255 + 50) / 100);
+}
+
+TEST(TerminalPixels, TheImageProtocolsCarryAPaletteOf256Colours) {
+    constexpr int width = 256, height = 9;
+    const std::vector<uint8_t> pixels = allColourNumbers(width, height);
+    const SymbolCells cells{26, 1, 10, 20};
+    const auto encode = [&](TerminalProtocol protocol) {
+        return encodeTerminalPixels(pixels.data(), width, height, kInferno, kInfernoSize,
+                                    {protocol, TerminalColors::direct}, cells);
+    };
+
+    // Sixel: 256 registers, and every pixel comes back as its own colour as percent gives it
+    // (the format cannot tell some neighbouring colours of the map apart: 217 of them remain).
+    const std::string sixel = encode(TerminalProtocol::sixel);
+    for (const int reg : {0, 15, 16, 128, 255}) {
+        EXPECT_NE(sixel.find("#" + std::to_string(reg) + ";2;"), std::string::npos) << reg;
+    }
+    EXPECT_EQ(sixel.find("#256"), std::string::npos);
+    const SixelPicture picture = decodeSixel(sixel);
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(picture.unpainted, 0);
+    ASSERT_EQ(picture.image.width, width);
+    ASSERT_EQ(picture.image.height, height);
+    long differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const PaletteColor& c = kInferno[pixels[i]];
+        const uint8_t* shown = &picture.image.rgb[i * 3];
+        differing += shown[0] != throughPercent(c.red) || shown[1] != throughPercent(c.green) ||
+                     shown[2] != throughPercent(c.blue);
+    }
+    EXPECT_EQ(differing, 0);
+
+    // kitty: the map's own RGB of every pixel.
+    const std::string kitty = encode(TerminalProtocol::kitty);
+    std::string rgb;
+    for (size_t at = kitty.find("\x1b_G"); at != std::string::npos;
+         at = kitty.find("\x1b_G", at + 1)) {
+        const size_t data = kitty.find(';', at);
+        rgb += decodeBase64(kitty.substr(data + 1, kitty.find("\x1b\\", at) - data - 1));
+    }
+    ASSERT_EQ(rgb.size(), pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const PaletteColor& c = kInferno[pixels[i]];
+        ASSERT_EQ(static_cast<uint8_t>(rgb[i * 3]), c.red) << i;
+        ASSERT_EQ(static_cast<uint8_t>(rgb[i * 3 + 1]), c.green) << i;
+        ASSERT_EQ(static_cast<uint8_t>(rgb[i * 3 + 2]), c.blue) << i;
+    }
+
+    // iTerm2: an 8-bit palette PNG, read back by libpng, with the map and the numbers as they are.
+    const std::string iterm = encode(TerminalProtocol::iterm);
+    const size_t colon = iterm.find(':');
+    const DecodedPng png =
+        decodePng(decodeBase64(iterm.substr(colon + 1, iterm.find('\a') - colon - 1)));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.bitDepth, 8);
+    ASSERT_EQ(png.palette.size(), 256u);
+    for (int i = 0; i < kInfernoSize; ++i) {
+        EXPECT_EQ(png.palette[static_cast<size_t>(i)],
+                  static_cast<uint32_t>(kInferno[i].red << 16 | kInferno[i].green << 8 |
+                                        kInferno[i].blue));
+    }
+    EXPECT_EQ(png.indices, pixels);
+
+    // The same numbers in the 16 screen colours are taken by their low four bits, as ever.
+    std::vector<uint8_t> low(pixels);
+    for (uint8_t& p : low) p &= 0x0F;
+    EXPECT_EQ(encodeTerminalPixels(pixels.data(), width, height, kPalette, kPaletteSize,
+                                   {TerminalProtocol::sixel, TerminalColors::direct}, cells),
+              encodeSixel(low.data(), width, height, width, kPalette, kPaletteSize));
+}
+
+TEST(TerminalPixels, SymbolsShowTheColourOfThePaletteGiven) {
+    // One cell of one colour in direct colour: chafa's colour is the map's.
+    const std::vector<uint8_t> pixels(64, 200);
+    const std::string bytes =
+        encodeTerminalPixels(pixels.data(), 8, 8, kInferno, kInfernoSize,
+                             {TerminalProtocol::symbols, TerminalColors::direct}, {1, 1, 8, 8});
+    const PaletteColor& c = kInferno[200];
+    const std::string rgb =
+        std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue) + "m";
+    EXPECT_NE(bytes.find(rgb), std::string::npos) << escaped(bytes);
 }
 
 TEST_F(TerminalDisplayTest, ImagesOfAHugeTerminalStayAtFourTimesTheScreen) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/colormap.h"
 #include "raster/palette.h"
 #include "tests/display/rgb_image.h"
 #include "tests/display/sixel_decoder.h"
@@ -56,6 +57,49 @@ TEST(ViewerOffScreen, ScriptedKeysSavePicturesOfTheReportedViews) {
     ASSERT_EQ(again.exitStatus(), 0) << again.err;
     EXPECT_EQ(samePictures(folder.file("surfaces-view-2.png"), folder.file("surfaces-view.png")),
               "");
+}
+
+// With --colors 256 the viewer's files are the render tool's, byte for byte: an 8-bit palette PNG
+// of the inferno map, the same SVG, and the printed command carries the option.
+TEST(ViewerOffScreen, TwoHundredFiftySixColoursAreTheRenderToolsPictures) {
+    ScratchFolder folder;
+    const ChildResult run = runIn(folder.path(), kView, {"b", "--colors", "256"},
+                                  environmentWith({"SURFACES_DISPLAY=none"}), "\x1b[CsS\x1b[As");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "saved surfaces-view-1.png");
+    EXPECT_EQ(lines[1], "saved surfaces-view-1.svg");
+    EXPECT_EQ(lines[2], "saved surfaces-view-2.png");
+    EXPECT_EQ(lines[3],
+              "surfaces-render b --colors 256 --view=35,180,65,100 --png surfaces-view.png");
+
+    const std::vector<std::string> saved{"b", "--colors", "256", "--view=30,180,65,100"};
+    ASSERT_EQ(render(saved, folder.file("expected.png")), "");
+    EXPECT_EQ(readFile(folder.file("surfaces-view-1.png")), readFile(folder.file("expected.png")));
+    const DecodedPng png = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.bitDepth, 8);
+    ASSERT_EQ(png.palette.size(), 256u);
+    EXPECT_EQ(png.palette[255],
+              static_cast<uint32_t>(kInferno[255].red << 16 | kInferno[255].green << 8 |
+                                    kInferno[255].blue));
+    EXPECT_GT(*std::max_element(png.indices.begin(), png.indices.end()), 15)
+        << "no colour beyond the 16";
+
+    std::vector<std::string> svg = saved;
+    svg.insert(svg.end(), {"--svg", folder.file("expected.svg")});
+    ChildRequest request;
+    request.program = kRender;
+    request.args = svg;
+    ASSERT_EQ(runChild(request).exitStatus(), 0);
+    EXPECT_EQ(readFile(folder.file("surfaces-view-1.svg")), readFile(folder.file("expected.svg")));
+
+    // The printed command, run by the shell, writes the last picture saved, byte for byte.
+    const ChildResult again = runPrintedCommand(folder.path(), lines[3]);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(readFile(folder.file("surfaces-view.png")),
+              readFile(folder.file("surfaces-view-2.png")));
 }
 
 TEST(ViewerOffScreen, APlotOfItsOwnIsPrintedBackQuoted) {
@@ -330,6 +374,48 @@ TEST(ViewerAtTerminal, SixelFramesAreTheRenderToolsPictureDrawnInPlace) {
         const PaletteColor& c = kPalette[nearestPaletteColor(&picture.image.rgb[i])];
         differing += c.red != expected.pixels[i] || c.green != expected.pixels[i + 1] ||
                      c.blue != expected.pixels[i + 2];
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// With 256 colours the frame declares 256 registers and reads back as the render tool's picture,
+// each pixel as its colour comes through the registers' percent.
+TEST(ViewerAtTerminal, SixelFramesIn256ColoursAreTheRenderToolsPicture) {
+    ScratchFolder folder;
+    AtTerminal terminal(
+        folder.path(), {"c", "--colors", "256"},
+        {"SURFACES_DISPLAY=terminal", "SURFACES_TERMINAL=sixel", "TERM=xterm-256color"},
+        {26, 64, 640, 520});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor("surfaces-view --view=80,190,230,1314.15 640x480"));
+    ASSERT_TRUE(terminal.inKeyMode());
+    terminal.type("q");
+    int status = 0;
+    ASSERT_TRUE(terminal.exited(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describeStatus(status);
+    const std::string& out = terminal.output();
+    EXPECT_NE(out.find("surfaces-render c --colors 256 --view=80,190,230,1314.15 --png"),
+              std::string::npos);
+
+    const size_t frame = out.rfind("\x1bP");
+    ASSERT_NE(frame, std::string::npos);
+    EXPECT_NE(out.find("#255;2;", frame), std::string::npos) << "256 registers";
+    const SixelPicture picture = decodeSixel(out.substr(frame));
+    ASSERT_EQ(picture.error, "");
+    EXPECT_EQ(picture.unpainted, 0);
+    ASSERT_EQ(
+        render({"c", "--colors", "256", "--view=80,190,230,1314.15"}, folder.file("expected.png")),
+        "");
+    const RgbPng expected = readPngRgb(folder.file("expected.png"));
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(picture.image.width, 640);
+    ASSERT_EQ(picture.image.height, 480);
+    const auto throughPercent = [](unsigned char level) {
+        return static_cast<uint8_t>(((level * 100 + 127) / 255 * 255 + 50) / 100);
+    };
+    long differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        differing += picture.image.rgb[i] != throughPercent(expected.pixels[i]);
     }
     EXPECT_EQ(differing, 0);
 }

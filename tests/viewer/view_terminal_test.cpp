@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,9 +194,17 @@ TEST_P(ViewerInEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
         << emulator.program << " at " << saved.width << "x" << saved.height;
 }
 
-// What xterm really shows: its window taken with ImageMagick's import is, inside the window's
-// border, the sixel frame of the viewer's canvas, each colour within the sixel palette's rounding.
-TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
+// A level as a sixel register carries it (in percent) and a terminal shows it again.
+int throughPercent(uint8_t level) {
+    return ((level * 100 + 127) / 255 * 255 + 50) / 100;
+}
+
+// What xterm really shows of the viewer in `colors` colours: its window taken with ImageMagick's
+// import is, inside the window's border, the sixel frame of the viewer's canvas, each colour
+// within the sixel palette's rounding. With 16 colours each comes back to its own number; of the
+// 256, some neighbours round to one register colour, so each is compared with its colour as
+// percent gives it, a unit either way allowed for the terminal's own rounding.
+void expectXtermShowsTheFrame(int colors) {
     for (const char* tool : {"Xvfb", "xdotool", "xterm", "import"}) {
         if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
     }
@@ -203,9 +212,9 @@ TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     ScratchFolder folder;
     const std::string title = "surfaces-view-xterm-" + std::to_string(getpid());
-    const std::string script = "cd '" + folder.path() +
-                               "' && SURFACES_TERMINAL=sixel SURFACES_DISPLAY=terminal " + kView +
-                               " a; echo $? > status; sleep 60";
+    const std::string script =
+        "cd '" + folder.path() + "' && SURFACES_TERMINAL=sixel SURFACES_DISPLAY=terminal " + kView +
+        " a --colors " + std::to_string(colors) + "; echo $? > status; sleep 60";
     std::vector<std::string> command{"env",     "DISPLAY=" + display.name(),
                                      "timeout", "120",
                                      "xterm",   "-ti",
@@ -215,6 +224,8 @@ TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
                                      "2",       "-e",
                                      "sh",      "-c",
                                      script};
+    // A VT340 has 16 colour registers unless told otherwise.
+    if (colors == 256) command.insert(command.begin() + 5, {"-xrm", "*numColorRegisters: 256"});
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -260,8 +271,9 @@ TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
         keepSampled(SampledSurface{&rows, sineCosineScene.xRange, sineCosineScene.yRange});
     Canvas expected;
     drawFrame(mesh, {45, 210, 20, 100}, static_cast<int>(frame.width),
-              static_cast<int>(frame.height), expected);
+              static_cast<int>(frame.height), expected, {}, colors);
     EXPECT_TRUE(frame.indices == expected.pixels);
+    const FrameColors palette = frameColors(colors);
 
     const RgbPng shot = readPngRgb(folder.file("xterm.png"));
     ASSERT_TRUE(shot.ok) << shot.error;
@@ -272,11 +284,30 @@ TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
     for (uint32_t y = 0; y < frame.height; ++y) {
         for (uint32_t px = 0; px < frame.width; ++px) {
             const size_t at = (static_cast<size_t>(y + kBorder) * shot.width + px + kBorder) * 3;
-            const int shown = nearestPaletteColor(&shot.pixels[at]);
-            differing += shown != frame.indices[static_cast<size_t>(y) * frame.width + px];
+            const uint8_t index = frame.indices[static_cast<size_t>(y) * frame.width + px];
+            if (colors == 16) {
+                differing += nearestPaletteColor(&shot.pixels[at]) != index;
+                continue;
+            }
+            const PaletteColor& c = palette.palette[index];
+            bool near = true;
+            for (int i = 0; i < 3; ++i) {
+                const uint8_t level = i == 0 ? c.red : i == 1 ? c.green : c.blue;
+                near = near && std::abs(shot.pixels[at + static_cast<size_t>(i)] -
+                                        throughPercent(level)) <= 1;
+            }
+            differing += !near;
         }
     }
     EXPECT_EQ(differing, 0) << "of " << frame.width << "x" << frame.height;
+}
+
+TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
+    expectXtermShowsTheFrame(16);
+}
+
+TEST(ViewerInXterm, TheSixelPictureIn256ColoursIsTheFrame) {
+    expectXtermShowsTheFrame(256);
 }
 
 INSTANTIATE_TEST_SUITE_P(

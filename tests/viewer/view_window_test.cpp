@@ -167,6 +167,21 @@ TEST_F(ViewerInWindow, KeysTurnTheViewAndTheWindowShowsTheRenderToolsPicture) {
         << output();
 }
 
+// The window's colour table is the palette it is given: with 256 colours it shows the render
+// tool's inferno picture exactly, on a 24-bit display.
+TEST_F(ViewerInWindow, TwoHundredFiftySixColoursShowTheRenderToolsPicture) {
+    start({"c", "--colors", "256"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=80,190,230,1314.15 640x480")) << title();
+    const std::string expected = folder_.file("expected.png");
+    ASSERT_EQ(render({"c", "--colors", "256", "--view=80,190,230,1314.15"}, expected), "");
+    EXPECT_EQ(samePictures(screenshot("window.png"), expected), "");
+    ASSERT_EQ(xdotool({"key", "q"}), "");
+    expectEnd();
+    EXPECT_NE(output().find("surfaces-render c --colors 256 --view=80,190,230,1314.15 --png"),
+              std::string::npos)
+        << output();
+}
+
 TEST_F(ViewerInWindow, DraggingAndTheWheelTurnAndMoveTheView) {
     start({"a"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();

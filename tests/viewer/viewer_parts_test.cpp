@@ -64,6 +64,9 @@ TEST(ViewerOptions, TakesTheRenderToolsSurfaceOptions) {
         {{"--surface", "sincos", "--x=-3,3,0.1", "--y=-3,3,0.1", "--view=45,210,15,100"},
          true,
          "--surface sincos --x=-3,3,0.1 --y=-3,3,0.1"},
+        {{"a", "--colors", "256"}, true, "a --colors 256"},
+        {{"a", "--colors=16"}, true, "a --colors=16"},
+        {{"a", "--colors", "8"}, false, "--colors: 8 is neither 16 nor 256"},
         {{"a", "--png", "x.png"}, false, "--png: not an option of the viewer"},
         {{"a", "--lines=-"}, false, "--lines: not an option of the viewer"},
         {{"a", "--size", "800"}, false, "--size: expected WIDTHxHEIGHT"},
@@ -153,7 +156,8 @@ TEST(PictureFile, AFolderThatCannotBeWrittenIsReported) {
         << error;
 }
 
-// A frame is the measuring and drawing passes' picture at the frame's own size.
+// A frame is the measuring and drawing passes' picture at the frame's own size, in 16 colours and
+// in 256 (the limit 255, the colour numbers kept whole).
 TEST(Frame, EqualsThePassesAtAnySize) {
     const SceneDefinition* scenes[] = {&sineCosineScene, &normalProductScene, &mandelbrotScene};
     const int sizes[][2] = {{640, 480}, {1, 1}, {333, 97}, {1920, 1080}};
@@ -163,20 +167,24 @@ TEST(Frame, EqualsThePassesAtAnySize) {
         for (const auto& size : sizes) {
             const ViewState view{scene->elevation + 15, scene->roll - 5, scene->azimuth + 370,
                                  scene->distance * 1.1};
-            Canvas frame;
-            drawFrame(mesh, view, size[0], size[1], frame);
-            ASSERT_EQ(frame.width, size[0]);
-            ASSERT_EQ(frame.height, size[1]);
-            Canvas expected(size[0], size[1]);
-            SceneDefinition turned = *scene;
-            turned.elevation = view.elevation;
-            turned.roll = view.roll;
-            turned.azimuth = view.azimuth;
-            turned.distance = view.distance;
-            CanvasDevice device(expected);
-            plotScene(turned, static_cast<int16_t>(size[0] - 1), static_cast<int16_t>(size[1] - 1),
-                      15, device);
-            EXPECT_TRUE(frame.pixels == expected.pixels) << size[0] << "x" << size[1];
+            for (const int colors : {16, 256}) {
+                Canvas frame;
+                drawFrame(mesh, view, size[0], size[1], frame, {}, colors);
+                ASSERT_EQ(frame.width, size[0]);
+                ASSERT_EQ(frame.height, size[1]);
+                Canvas expected(size[0], size[1]);
+                SceneDefinition turned = *scene;
+                turned.elevation = view.elevation;
+                turned.roll = view.roll;
+                turned.azimuth = view.azimuth;
+                turned.distance = view.distance;
+                const uint8_t mask = colors == 256 ? 0xFF : 0x0F;
+                CanvasDevice device(expected, mask);
+                plotScene(turned, static_cast<int16_t>(size[0] - 1),
+                          static_cast<int16_t>(size[1] - 1), mask, device);
+                EXPECT_TRUE(frame.pixels == expected.pixels)
+                    << size[0] << "x" << size[1] << " in " << colors << " colours";
+            }
         }
     }
 }
