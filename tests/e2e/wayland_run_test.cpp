@@ -130,8 +130,13 @@ TEST_F(OnWayland, WindowShowsTheSceneExactlyAndTakesAKey) {
     // key typed before then goes nowhere: it is typed again until the program takes one.
     int status = 0;
     bool ended = false;
+    // A click on the picture activates the window in weston's shell, which then gives it the
+    // keyboard; a click is no key, so the program goes on waiting until the key comes.
+    const std::string x = std::to_string(picture.left + 320);
+    const std::string y = std::to_string(picture.top + 240);
     for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
         EXPECT_EQ(xTool(*x_, {"xdotool", "windowfocus", "--sync", westonWindow}), "");
+        EXPECT_EQ(xTool(*x_, {"xdotool", "mousemove", x, y, "click", "1", "sleep", "0.2"}), "");
         EXPECT_EQ(xTool(*x_, {"xdotool", "key", "q"}), "");
         ended = program_->exited(status, 2000);
     }
