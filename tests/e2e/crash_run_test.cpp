@@ -24,13 +24,7 @@ TEST(CrashAtTerminal, FaultSignalsGiveTheTerminalBackAndNameTheSignal) {
         program.type("a");
         const std::string texts = std::string(kMenuOnTerminal) + kClosingOnTerminal;
         ASSERT_TRUE(program.waitForOutput(texts)) << program.output();
-        program.signal(signal);
-        int status = 0;
-        ASSERT_TRUE(program.exited(status));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describeStatus(status);
-        EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
-            << "after:  " << e2e::describeSettings(program.settings())
-            << "\nbefore: " << e2e::describeSettings(program.settingsBefore());
+        ASSERT_EQ(program.diesBySignalGivingTheTerminalBack(signal), "");
         EXPECT_TRUE(program.waitForOutput(texts + e2e::kShowCursor)) << program.output();
     }
 }

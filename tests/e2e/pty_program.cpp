@@ -150,6 +150,18 @@ bool PtyProgram::stillRunningAfter(int ms) {
     return done == 0;
 }
 
+std::string PtyProgram::diesBySignalGivingTheTerminalBack(int signalNumber) {
+    signal(signalNumber);
+    int status = 0;
+    if (!exited(status)) return "still running after the signal";
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != signalNumber) return describeStatus(status);
+    if (!sameSettings(settings(), before_)) {
+        return "terminal settings changed; after:  " + describeSettings(settings()) +
+               "\nbefore: " + describeSettings(before_);
+    }
+    return "";
+}
+
 bool PtyProgram::stopped(int timeoutMs) {
     const long long end = nowMs() + timeoutMs;
     const std::string statPath = "/proc/" + std::to_string(program_) + "/stat";

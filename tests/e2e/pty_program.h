@@ -38,6 +38,9 @@ public:
     bool exited(int& status, int timeoutMs = kTimeoutMs);
     // Still running after `ms`: a check that can only err towards passing.
     bool stillRunningAfter(int ms);
+    // Sends the signal and checks that the program died by it with the terminal's settings as
+    // they were before it started: "" then, else what went wrong.
+    std::string diesBySignalGivingTheTerminalBack(int signal);
     // Stopped within the timeout (read from /proc: the stand-in shell does not report it).
     bool stopped(int timeoutMs = kTimeoutMs);
 

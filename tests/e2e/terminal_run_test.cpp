@@ -207,13 +207,7 @@ TEST(AtTerminal, SignalsGiveTheTerminalBackAndEndTheProgram) {
             texts += kClosingOnTerminal;
             ASSERT_TRUE(program.waitForOutput(texts)) << program.output();
         }
-        program.signal(c.signal);
-        int status = 0;
-        ASSERT_TRUE(program.exited(status));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << describeStatus(status);
-        EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
-            << "after:  " << e2e::describeSettings(program.settings())
-            << "\nbefore: " << e2e::describeSettings(program.settingsBefore());
+        ASSERT_EQ(program.diesBySignalGivingTheTerminalBack(c.signal), "");
         expectOutput(program, texts);
     }
 }

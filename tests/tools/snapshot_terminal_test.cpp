@@ -25,13 +25,7 @@ TEST(SnapshotAtTerminal, SignalsAfterASnapshotStillGiveTheTerminalBack) {
             program.waitForOutput(std::string(e2e::kMenuOnTerminal) + e2e::kClosingOnTerminal))
             << program.output();
         ASSERT_TRUE(e2e::fileExists(dir.file("shot.png")));
-        program.signal(signal);
-        int status = 0;
-        ASSERT_TRUE(program.exited(status));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describeStatus(status);
-        EXPECT_TRUE(e2e::sameSettings(program.settings(), program.settingsBefore()))
-            << "after:  " << e2e::describeSettings(program.settings())
-            << "\nbefore: " << e2e::describeSettings(program.settingsBefore());
+        ASSERT_EQ(program.diesBySignalGivingTheTerminalBack(signal), "");
         EXPECT_NE(program.output().find(e2e::kShowCursor), std::string::npos);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"shot.png"});
     }
