@@ -5,11 +5,8 @@
 #include <csignal>
 #include <string>
 
-#include <sys/wait.h>
-
 #include "pty_program.h"
 #include "run_support.h"
-#include "tests/support/child_exit.h"
 
 namespace {
 

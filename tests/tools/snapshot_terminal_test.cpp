@@ -2,13 +2,11 @@
 // written, the output cleanup handlers sit in front of the terminal's, and a signal must still
 // give the terminal back, end the program by that signal and leave no temporary file.
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "pty_program.h"
 #include "run_support.h"
-#include "tests/support/child_exit.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
