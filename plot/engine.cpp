@@ -3,7 +3,6 @@
 #include "plot/engine.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "plot/engine_blocks.h"
 #include "plot/grid_walk.h"
@@ -11,10 +10,6 @@
 #include "plot/thread_pool.h"
 
 namespace {
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 double matrixCoordinate(double first, double last, int index, int count) {
     if (count < 2) return first;
     return (first * (count - 1 - index) + last * index) / (count - 1);
@@ -23,7 +18,10 @@ double matrixCoordinate(double first, double last, int index, int count) {
 // The walk's x values, then the drawing pass's P1 of the last cell.
 std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
     std::vector<double> xs;
-    for (double x = xr.first; x < xr.last; x = x + xr.step) xs.push_back(x);
+    walkUpward(xr, [&](double x) {
+        xs.push_back(x);
+        return true;
+    });
     measured = xs.size();
     if (!xs.empty()) xs.push_back(xs.back() + xr.step);
     return xs;
@@ -109,20 +107,12 @@ public:
     const std::vector<double>& xs() const override { return xs_; }
     size_t measuredColumns() const override { return measured_; }
     bool leadingColumn() const override { return false; }
-    void restart() override {
-        y_ = sampled_.yRange.last;
-        havePrevious_ = false;
-    }
+    void restart() override { walk_ = CellRowWalk(sampled_.yRange); }
     size_t nextRows(BlockRow* rows, size_t most) override {
-        const AxisRange& yr = sampled_.yRange;
         size_t n = 0;
-        for (; n < most && yr.first < y_; ++n) {
-            // P2 stands at y + step, which is usually exactly the previous row's y.
-            const double above = y_ + yr.step;
-            rows[n] = {{y_, 0}, {above, 0}, true, havePrevious_ && sameBits(previousY_, above)};
-            previousY_ = y_;
-            havePrevious_ = true;
-            y_ = y_ - yr.step;
+        CellRow row;
+        for (; n < most && walk_.next(row); ++n) {
+            rows[n] = {{row.y, 0}, {row.above, 0}, true, row.aboveIsPrevious};
         }
         return n;
     }
@@ -136,9 +126,7 @@ private:
     const SampledSurface& sampled_;
     std::vector<double> xs_;
     size_t measured_ = 0;
-    double y_ = 0.0;
-    double previousY_ = 0.0;
-    bool havePrevious_ = false;
+    CellRowWalk walk_{AxisRange{}};
 };
 
 bool plotSource(MeshSource& source, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
@@ -154,16 +142,11 @@ bool fitsToKeep(const SampledSurface& sampled, size_t budget) {
     size_t measured = 0;
     const size_t columns = walkColumns(sampled.xRange, measured).size();
     if (columns == 0) return true;
-    const AxisRange& yr = sampled.yRange;
     size_t points = 0;
-    double previous = 0.0;
-    bool havePrevious = false;
-    for (double y = yr.last; yr.first < y; y = y - yr.step) {
-        const bool shared = havePrevious && sameBits(previous, y + yr.step);
-        points += columns * (shared ? 1 : 2);
+    CellRow row;
+    for (CellRowWalk walk(sampled.yRange); walk.next(row);) {
+        points += columns * (row.aboveIsPrevious ? 1 : 2);
         if (points > budget) return false;
-        previous = y;
-        havePrevious = true;
     }
     return true;
 }
@@ -182,17 +165,12 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
         return mesh.vertexRows.size() - 1;
     };
     ptrdiff_t previous = -1;
-    for (double y = yr.last; yr.first < y; y = y - yr.step) {
-        // P2 stands at y + step, which is usually exactly the previous row's y.
-        const double above = y + yr.step;
-        ptrdiff_t aboveRow = -1;
-        if (previous >= 0 && sameBits(mesh.vertexRows[static_cast<size_t>(previous)].y, above)) {
-            aboveRow = previous;
-        } else {
-            aboveRow = static_cast<ptrdiff_t>(addRow(above, false));
-        }
-        const size_t own = addRow(y, true);
-        mesh.drawnRows.push_back({own, aboveRow});
+    CellRow row;
+    for (CellRowWalk walk(yr); walk.next(row);) {
+        const ptrdiff_t above =
+            row.aboveIsPrevious ? previous : static_cast<ptrdiff_t>(addRow(row.above, false));
+        const size_t own = addRow(row.y, true);
+        mesh.drawnRows.push_back({own, above});
         previous = static_cast<ptrdiff_t>(own);
     }
 
