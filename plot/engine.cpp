@@ -15,6 +15,27 @@ double matrixCoordinate(double first, double last, int index, int count) {
     return (first * (count - 1 - index) + last * index) / (count - 1);
 }
 
+std::vector<double> matrixColumns(const HeightMatrix& matrix) {
+    std::vector<double> xs;
+    for (int j = 0; j < matrix.columns; ++j) {
+        xs.push_back(matrixCoordinate(matrix.xFirst, matrix.xLast, j, matrix.columns));
+    }
+    return xs;
+}
+
+// Whether the matrix holds a height, and every coordinate it gives, for each of its vertices: one
+// that holds fewer is refused rather than read beyond its end.
+bool completeMatrix(const HeightMatrix& matrix) {
+    if (matrix.columns < 1 || matrix.rows < 1) return false;
+    const auto columns = static_cast<size_t>(matrix.columns);
+    const auto rows = static_cast<size_t>(matrix.rows);
+    const auto holdsAll = [&](const std::vector<double>& values) {
+        return values.size() / columns >= rows;
+    };
+    return holdsAll(matrix.heights) && (matrix.vertexX.empty() || holdsAll(matrix.vertexX)) &&
+           (matrix.vertexY.empty() || holdsAll(matrix.vertexY));
+}
+
 // The walk's x values, then the drawing pass's P1 of the last cell.
 std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
     std::vector<double> xs;
@@ -30,7 +51,7 @@ std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
 class KeptSource final : public MeshSource {
 public:
     explicit KeptSource(const KeptMesh& mesh) : mesh_(mesh) {}
-    const std::vector<double>& xs() const override { return mesh_.xs; }
+    size_t columns() const override { return mesh_.xs.size(); }
     size_t measuredColumns() const override { return mesh_.measuredColumns; }
     bool leadingColumn() const override { return mesh_.leadingColumn; }
     void restart() override {
@@ -54,6 +75,12 @@ public:
     const double* heights(const RowHandle& row, size_t begin, size_t, double*) const override {
         return mesh_.vertexRows[row.index].heights.data() + begin;
     }
+    RowPlace place(const RowHandle& row) const override {
+        const VertexRow& vertices = mesh_.vertexRows[row.index];
+        const bool ownX = !vertices.xs.empty(), ownY = !vertices.ys.empty();
+        return {ownX ? vertices.xs.data() : mesh_.xs.data(), ownY ? vertices.ys.data() : nullptr,
+                row.y, ownX || ownY};
+    }
     size_t blockPoints() const override { return kKeptBlockPoints; }
 
 private:
@@ -65,12 +92,9 @@ private:
 // A matrix drawn from its last row to its first, each row joined to the one drawn before.
 class MatrixSource final : public MeshSource {
 public:
-    explicit MatrixSource(const HeightMatrix& matrix) : matrix_(matrix) {
-        for (int j = 0; j < matrix.columns; ++j) {
-            xs_.push_back(matrixCoordinate(matrix.xFirst, matrix.xLast, j, matrix.columns));
-        }
-    }
-    const std::vector<double>& xs() const override { return xs_; }
+    explicit MatrixSource(const HeightMatrix& matrix)
+        : matrix_(matrix), xs_(matrixColumns(matrix)) {}
+    size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return true; }
     void restart() override { next_ = matrix_.rows; }
@@ -85,6 +109,12 @@ public:
     }
     const double* heights(const RowHandle& row, size_t begin, size_t, double*) const override {
         return matrix_.heights.data() + row.index * xs_.size() + begin;
+    }
+    RowPlace place(const RowHandle& row) const override {
+        const size_t first = row.index * xs_.size();
+        const bool ownX = !matrix_.vertexX.empty(), ownY = !matrix_.vertexY.empty();
+        return {ownX ? matrix_.vertexX.data() + first : xs_.data(),
+                ownY ? matrix_.vertexY.data() + first : nullptr, row.y, ownX || ownY};
     }
 
 private:
@@ -104,7 +134,7 @@ public:
     explicit WalkSource(const SampledSurface& sampled) : sampled_(sampled) {
         xs_ = walkColumns(sampled.xRange, measured_);
     }
-    const std::vector<double>& xs() const override { return xs_; }
+    size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return measured_; }
     bool leadingColumn() const override { return false; }
     void restart() override { walk_ = CellRowWalk(sampled_.yRange); }
@@ -120,6 +150,9 @@ public:
                           double* scratch) const override {
         sampled_.surface->evaluateRow(xs_.data() + begin, end - begin, row.y, scratch);
         return scratch;
+    }
+    RowPlace place(const RowHandle& row) const override {
+        return {xs_.data(), nullptr, row.y, false};
     }
 
 private:
@@ -188,18 +221,20 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
 KeptMesh keepMatrix(const HeightMatrix& matrix) {
     KeptMesh mesh;
     mesh.leadingColumn = true;
-    if (matrix.columns < 1 || matrix.rows < 1) return mesh;
+    if (!completeMatrix(matrix)) return mesh;
     const auto columns = static_cast<size_t>(matrix.columns);
-    if (matrix.heights.size() / columns < static_cast<size_t>(matrix.rows)) return mesh;
-    for (int j = 0; j < matrix.columns; ++j) {
-        mesh.xs.push_back(matrixCoordinate(matrix.xFirst, matrix.xLast, j, matrix.columns));
-    }
+    mesh.xs = matrixColumns(matrix);
     mesh.measuredColumns = columns;
-    for (int k = 0; k < matrix.rows; ++k) {
-        const auto begin = matrix.heights.begin() + static_cast<ptrdiff_t>(k * columns);
+    for (size_t k = 0; k < static_cast<size_t>(matrix.rows); ++k) {
+        // Row k of values given vertex by vertex, or nothing where none are given.
+        const auto rowOf = [&](const std::vector<double>& values) {
+            if (values.empty()) return std::vector<double>();
+            const auto begin = values.begin() + static_cast<ptrdiff_t>(k * columns);
+            return std::vector<double>(begin, begin + static_cast<ptrdiff_t>(columns));
+        };
         mesh.vertexRows.push_back(
-            {matrixCoordinate(matrix.yFirst, matrix.yLast, k, matrix.rows),
-             std::vector<double>(begin, begin + static_cast<ptrdiff_t>(columns)), true});
+            {matrixCoordinate(matrix.yFirst, matrix.yLast, static_cast<int>(k), matrix.rows),
+             rowOf(matrix.heights), true, rowOf(matrix.vertexX), rowOf(matrix.vertexY)});
     }
     for (int k = matrix.rows - 1; k >= 0; --k) {
         mesh.drawnRows.push_back(
@@ -225,10 +260,7 @@ bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotL
 
 bool plotMatrix(const HeightMatrix& matrix, const ViewTransform& view, PlotLimits limits,
                 SegmentSink& sink, const EngineOptions& options) {
-    // A matrix with fewer heights than its vertices is refused rather than read beyond its end.
-    if (matrix.columns < 1 || matrix.rows < 1) return false;
-    const auto columns = static_cast<size_t>(matrix.columns);
-    if (matrix.heights.size() / columns < static_cast<size_t>(matrix.rows)) return false;
+    if (!completeMatrix(matrix)) return false;
     MatrixSource source(matrix);
     return plotSource(source, view, limits, sink, threadCount(options.threads));
 }

@@ -13,6 +13,14 @@ bool isHole(double height) {
     return !std::isfinite(height);
 }
 
+// The point at column i of a row, or false for a hole: a height that is not finite, or a given
+// coordinate that is not.
+inline bool pointAt(const RowPlace& place, size_t i, double z, Point3& p) {
+    if (isHole(z)) return false;
+    p = Point3{place.xs[i], place.ys != nullptr ? place.ys[i] : place.y, z};
+    return !place.given || (std::isfinite(p.x) && std::isfinite(p.y));
+}
+
 size_t chunksOf(size_t count) {
     return (count + kChunkColumns - 1) / kChunkColumns;
 }
@@ -117,7 +125,7 @@ struct DrawShape {
 
 DrawShape shapeOf(const MeshSource& source) {
     DrawShape shape;
-    shape.columns = source.xs().size();
+    shape.columns = source.columns();
     if (shape.columns == 0) return shape;
     shape.leading = source.leadingColumn();
     shape.lead = shape.leading ? 1 : 0;
@@ -164,7 +172,6 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
 // Evaluates and maps every planned row to the screen, a stretch of a row a task.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
                const ViewTransform& view, const std::vector<MapRow>& toMap, int threads) {
-    const std::vector<double>& xs = source.xs();
     parallelFor(toMap.size() * shape.columnChunks, threads, [&](size_t item) {
         const MapRow& m = toMap[item / shape.columnChunks];
         const size_t chunk = item % shape.columnChunks;
@@ -173,13 +180,12 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         if (begin >= end) return;
         double scratch[kChunkColumns];
         const double* h = source.heights(m.row, begin, end, scratch);
-        const double y = m.row.y;
+        const RowPlace place = source.place(m.row);
         for (size_t i = begin; i < end; ++i) {
-            const double z = h[i - begin];
             ScreenPoint& p = m.out[i];
-            p.hole = isHole(z);
-            if (p.hole) continue;
-            toScreen(box, projectPoint(view, Point3{xs[i], y, z}), p.x, p.y, p.color);
+            Point3 at;
+            p.hole = !pointAt(place, i, h[i - begin], at);
+            if (!p.hole) toScreen(box, projectPoint(view, at), p.x, p.y, p.color);
         }
     });
 }
@@ -233,7 +239,6 @@ size_t MeshSource::blockPoints() const {
 
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
-    const std::vector<double>& xs = source.xs();
     const size_t measured = source.measuredColumns();
     if (measured == 0) return total;
     const size_t chunks = chunksOf(measured);
@@ -248,11 +253,11 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
         const size_t end = std::min(measured, begin + kChunkColumns);
         double scratch[kChunkColumns];
         const double* h = source.heights(row.own, begin, end, scratch);
-        const double y = row.own.y;
+        const RowPlace place = source.place(row.own);
         for (size_t i = begin; i < end; ++i) {
-            const double z = h[i - begin];
-            if (isHole(z)) continue;
-            const Point3 p = projectPoint(view, Point3{xs[i], y, z});
+            Point3 at;
+            if (!pointAt(place, i, h[i - begin], at)) continue;
+            const Point3 p = projectPoint(view, at);
             sawNaN = sawNaN || std::isnan(p.x) || std::isnan(p.y);
             includePoint(box, p);
         }
