@@ -2,7 +2,7 @@
 #include "tools/render_help.h"
 
 const char* const kRenderHelp =
-    "usage: surfaces-render [a|b|c] [options]\n"
+    "Usage: surfaces-render [a|b|c] [options]\n"
     "\n"
     "Draws a surface z = f(x, y) as a coloured wire-frame mesh in perspective, without the menu,\n"
     "and writes what was drawn.\n"
