@@ -30,8 +30,27 @@ constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
 // Written before the handlers are installed, only read by them.
 struct sigaction previousActions[NSIG];
 
+// The text written to a descriptor at an ending signal; the descriptor is -1 while there is none.
+std::atomic<int> endingFd{-1};
+std::atomic<const char*> endingText{nullptr};
+
+void writeEndingText() {
+    const int fd = endingFd.load();
+    const char* text = endingText.load();
+    if (fd < 0 || text == nullptr) return;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
 void onSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
+    writeEndingText();
     removeTemporaries();
     const struct sigaction& previous = previousActions[signal];
     const bool isFunction = (previous.sa_flags & SA_SIGINFO) != 0
@@ -92,11 +111,15 @@ void installHandlers() {
     }
     std::atexit(removeTemporaries);
 }
+
+void ensureHandlers() {
+    static const bool installed = (installHandlers(), true);
+    (void)installed;
+}
 }  // namespace
 
 int rememberTemporary(const char* path) {
-    static const bool installed = (installHandlers(), true);
-    (void)installed;
+    ensureHandlers();
     const size_t length = std::strlen(path);
     if (length >= sizeof slots[0].path) return -1;
     for (int i = 0; i < kSlots; ++i) {
@@ -130,4 +153,15 @@ CleanupSignalsHeld::CleanupSignalsHeld() {
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void setEndingText(int fd, const char* text) {
+    ensureHandlers();
+    endingFd.store(-1);
+    endingText.store(text);
+    endingFd.store(fd);
+}
+
+void clearEndingText() {
+    endingFd.store(-1);
 }
