@@ -21,8 +21,9 @@ void removeTemporaries();
 void setEndingText(int fd, const char* text);
 void clearEndingText();
 
-// Holds the signals above back for its lifetime, so that creating a file and remembering it, or
-// renaming it and forgetting it, happen with no handler in between.
+// Holds the signals above back for its lifetime, in every thread of the process, so that
+// creating a file and remembering it, or renaming it and forgetting it, happen with no handler in
+// between: a signal that comes meanwhile is raised again when the last hold ends.
 class CleanupSignalsHeld {
 public:
     CleanupSignalsHeld();
