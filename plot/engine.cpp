@@ -197,13 +197,14 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
     }
 
     const size_t chunks = (mesh.xs.size() + kChunkColumns - 1) / kChunkColumns;
-    parallelFor(mesh.vertexRows.size() * chunks, threadCount(options.threads), [&](size_t item) {
-        VertexRow& row = mesh.vertexRows[item / chunks];
-        const size_t begin = (item % chunks) * kChunkColumns;
-        const size_t count = std::min(kChunkColumns, mesh.xs.size() - begin);
-        sampled.surface->evaluateRow(mesh.xs.data() + begin, count, row.y,
-                                     row.heights.data() + begin);
-    });
+    parallelFor(mesh.vertexRows.size() * chunks, threadCount(options.threads), kChunksPerThread,
+                [&](size_t item) {
+                    VertexRow& row = mesh.vertexRows[item / chunks];
+                    const size_t begin = (item % chunks) * kChunkColumns;
+                    const size_t count = std::min(kChunkColumns, mesh.xs.size() - begin);
+                    sampled.surface->evaluateRow(mesh.xs.data() + begin, count, row.y,
+                                                 row.heights.data() + begin);
+                });
     return mesh;
 }
 

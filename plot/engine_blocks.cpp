@@ -141,7 +141,7 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     // Grown as rows come, so that a small mesh does not pay for a large block.
     for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
         boxes.resize(n * chunks);
-        parallelFor(n * chunks, threads, [&](size_t item) {
+        parallelFor(n * chunks, threads, kChunksPerThread, [&](size_t item) {
             // Widened on the task's own stack: neighbouring results share cache lines.
             StretchBox local;
             includeStretch(rows[item / chunks], item % chunks, local.box, local.sawNaN);
@@ -218,7 +218,7 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
             }
         }
 
-        parallelFor(toMap.size() * columnChunks, threads, [&](size_t item) {
+        parallelFor(toMap.size() * columnChunks, threads, kChunksPerThread, [&](size_t item) {
             const MapRow& m = toMap[item / columnChunks];
             const size_t begin = std::max(m.firstColumn, (item % columnChunks) * kChunkColumns);
             const size_t end = std::min(columns, (item % columnChunks + 1) * kChunkColumns);
@@ -237,7 +237,7 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
 
         // Each stretch of cells writes from its own place in the block's buffer; the stretches
         // are then closed up in order, which only moves anything where holes left gaps.
-        parallelFor(n * cellChunks, threads, [&](size_t item) {
+        parallelFor(n * cellChunks, threads, kChunksPerThread, [&](size_t item) {
             const size_t r = item / cellChunks;
             const size_t chunk = item % cellChunks;
             const ScreenPoint* o = &own[r * columns];

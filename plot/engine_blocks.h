@@ -61,6 +61,8 @@ void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& v
 // buffers stay near a megabyte whatever the grid. Measuring keeps only a box a task, so its
 // blocks are larger, which saves waiting for the slowest task of each.
 constexpr size_t kChunkColumns = 128;
+// The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
+constexpr size_t kChunksPerThread = 8;
 constexpr size_t kBlockPoints = 32768;
 constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;
 constexpr size_t kKeptBlockPoints = 4 * kBlockPoints;

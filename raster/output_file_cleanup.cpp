@@ -19,7 +19,7 @@ enum : int { kFree, kTaken, kActive };
 // half-written name; it is marked free after the file is gone.
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};  // with every member initialized the slots need no start-up code
 };
 Slot slots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slot states");

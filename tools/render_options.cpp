@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "plot/grid_walk.h"
+#include "plot/thread_pool.h"
 #include "scene/surfaces.h"
 #include "surface/formula.h"
 #include "text/decimal.h"
@@ -286,8 +287,8 @@ bool readOutputs(const Given& given, RenderOptions& options, std::string& error)
         }
         options.colors = colors == "16" ? 16 : 256;
     }
-    return !given.threads.given() ||
-           parseInteger("--threads", given.threads.value(), 1, 1024, options.threads, error);
+    return !given.threads.given() || parseInteger("--threads", given.threads.value(), 1,
+                                                  kMostThreads, options.threads, error);
 }
 
 // Where the heights come from, and what each source needs besides.
