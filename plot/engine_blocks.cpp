@@ -106,10 +106,6 @@ private:
 };
 }  // namespace
 
-size_t MeshSource::blockPoints() const {
-    return kBlockPoints;
-}
-
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
     const std::vector<double>& xs = source.xs();
@@ -172,7 +168,10 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     const size_t perRow = lead + 2 * cells;
     const size_t columnChunks = chunksOf(columns);
     const size_t cellChunks = std::max<size_t>(1, chunksOf(cells));
-    const size_t blockRows = std::max<size_t>(1, source.blockPoints() / columns);
+    const size_t blockPoints =
+        std::clamp(static_cast<size_t>(threads) * 2 * kChunksPerThread * kChunkColumns,
+                   kFewestBlockPoints, kBlockPoints);
+    const size_t blockRows = std::max<size_t>(1, blockPoints / columns);
     const BoundingBox box = fitted;
 
     BorrowedBuffers borrowed;

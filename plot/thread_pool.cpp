@@ -41,9 +41,8 @@ public:
         int wakes = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            while (static_cast<int>(threads_.size()) < helpers) {
-                threads_.emplace_back([this] { serve(); });
-            }
+            wanted_ = std::max(wanted_, helpers);
+            startNextLocked();
             call_ = call;
             context_ = context;
             count_ = count;
@@ -71,8 +70,17 @@ public:
     }
 
 private:
+    // Starting a thread takes tens of microseconds, so the caller starts only the first one, and
+    // each new worker the next: the threads of a large first job come up while it runs.
+    void startNextLocked() {
+        if (!stop_ && static_cast<int>(threads_.size()) < wanted_) {
+            threads_.emplace_back([this] { serve(); });
+        }
+    }
+
     void serve() {
         std::unique_lock<std::mutex> lock(mutex_);
+        startNextLocked();
         for (;;) {
             wake_.wait(lock, [&] { return stop_ || tickets_ > 0; });
             if (stop_) return;
@@ -107,8 +115,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::vector<std::thread> threads_;
-    // Under mutex_: the job's tickets, the wake-ups still to be sent for them, the workers
-    // inside the job, the first error and whether the process is ending.
+    // Under mutex_: the threads, the job's tickets, the wake-ups still to be sent for them, the
+    // workers inside the job, the first error and whether the process is ending.
+    int wanted_ = 0;  // the most helpers a job has asked for
     int tickets_ = 0;
     int unwoken_ = 0;
     std::atomic<int> working_{0};  // also read without the mutex while the caller waits
