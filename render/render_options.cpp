@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "plot/grid_walk.h"
+#include "plot/thread_pool.h"
 #include "render/option_set.h"
 #include "render/zoom.h"
 #include "scene/surfaces.h"
@@ -184,8 +185,8 @@ bool readOutputs(const GivenOptions& given, RenderOptions& options, std::string&
         }
         options.colors = colors == "16" ? 16 : 256;
     }
-    return !given.threads.given() ||
-           parseInteger("--threads", given.threads.value(), 1, 1024, options.threads, error);
+    return !given.threads.given() || parseInteger("--threads", given.threads.value(), 1,
+                                                  kMostThreads, options.threads, error);
 }
 
 // Where the heights come from, and what each source needs besides.

@@ -74,7 +74,7 @@ int render(RenderOptions options) {
     if (!loadPlotSource(options, source, error)) return fail(error);
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
-    // the log goes out in chunks as it grows, however large the grid.
+    // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
     std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
     std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
@@ -105,7 +105,8 @@ int render(RenderOptions options) {
     if (options.writePng) canvas = Canvas(options.width, options.height);
     std::unique_ptr<SvgPicture> svg;
     if (options.writeSvg) {
-        svg = std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount);
+        svg =
+            std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount, svgOut);
     }
 
     CountingSink counting(progress);
@@ -148,10 +149,7 @@ int render(RenderOptions options) {
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
         return fail("not enough memory to encode the PNG");
     }
-    if (svgOut != nullptr) {
-        const std::string text = svg->finish();
-        std::fwrite(text.data(), 1, text.size(), svgOut);
-    }
+    if (svg) svg->finish();
     std::string ignored;  // a failed write is reported by the commit, naming the output
     log.finish(ignored);
     const bool written = outputs.commit(error);
