@@ -24,7 +24,8 @@ bool isPlainAscii(unsigned char c) {
 }
 
 // Length of the printable UTF-8 character of two or more bytes at text[i], or 0 when the bytes
-// there are not one (invalid, overlong, a surrogate, beyond U+10FFFF, or a C1 control).
+// there are not one (invalid, overlong, a surrogate, beyond U+10FFFF, a C1 control, or a space
+// or mark that shows as nothing or as an ASCII blank).
 size_t printableUtf8Length(std::string_view text, size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     size_t length = 0;
@@ -50,7 +51,12 @@ size_t printableUtf8Length(std::string_view text, size_t i) {
     const uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
     if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     if (code < 0xA0) return 0;  // C1 controls steer terminals as the ASCII ones do
-    return length;
+    // Spaces that look like none or like an ASCII blank, and characters that show nothing, are
+    // escaped so that a message shows them.
+    const bool invisible = code == 0xA0 || code == 0xAD || (code >= 0x2000 && code <= 0x200F) ||
+                           (code >= 0x2028 && code <= 0x202F) ||
+                           (code >= 0x205F && code <= 0x2064) || code == 0x3000 || code == 0xFEFF;
+    return invisible ? 0 : length;
 }
 
 void appendEscaped(std::string& out, unsigned char c) {

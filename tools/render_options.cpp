@@ -175,7 +175,7 @@ bool applyOutputPath(const char* name, const Values& values, bool& write, std::s
 // Every option's values as CLI11 collected them.
 struct Given {
     std::vector<std::string> scenes;
-    Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
+    Values lines, png, svg, surface, data, format, x, y, view, size, colors, threads;
     bool exact = false;
     bool help = false;
     bool version = false;
@@ -187,17 +187,13 @@ bool collect(const std::vector<std::string>& args, Given& given, std::string& er
     CLI::App app("surfaces-render");
     app.set_help_flag();
     app.allow_extras();
-    const std::pair<const char*, Values*> valued[] = {{"--lines", &given.lines},
-                                                      {"--png", &given.png},
-                                                      {"--svg", &given.svg},
-                                                      {"--surface", &given.surface},
-                                                      {"--data", &given.data},
-                                                      {"--x", &given.x},
-                                                      {"--y", &given.y},
-                                                      {"--view", &given.view},
-                                                      {"--size", &given.size},
-                                                      {"--colors", &given.colors},
-                                                      {"--threads", &given.threads}};
+    const std::pair<const char*, Values*> valued[] = {
+        {"--lines", &given.lines},   {"--png", &given.png},
+        {"--svg", &given.svg},       {"--surface", &given.surface},
+        {"--data", &given.data},     {"--format", &given.format},
+        {"--x", &given.x},           {"--y", &given.y},
+        {"--view", &given.view},     {"--size", &given.size},
+        {"--colors", &given.colors}, {"--threads", &given.threads}};
     for (const auto& [name, values] : valued) {
         app.add_option(name, values->all)
             ->expected(1)
@@ -304,6 +300,14 @@ bool readSource(const Given& given, RenderOptions& options, std::string& error) 
         }
         options.source = SurfaceSource::data;
         options.dataPath = given.data.value();
+        if (given.format.given() && !parseDataFormat(given.format.value(), options.dataFormat)) {
+            error =
+                "--format: " + shellQuote(given.format.value()) + " is none of " + kDataFormatNames;
+            return false;
+        }
+    } else if (given.format.given()) {
+        error = "--format: only with --data";
+        return false;
     } else if (given.surface.given()) {
         if (!applySurface(given.surface.value(), options, error)) return false;
     } else if (!sceneGiven) {

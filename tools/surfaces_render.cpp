@@ -23,6 +23,7 @@
 #include "raster/png.h"
 #include "raster/svg.h"
 #include "scene/scenes.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 #include "tools/line_log.h"
 #include "tools/plot_source.h"
@@ -69,7 +70,9 @@ bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, i
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
-    if (!loadPlotSource(options, source, error)) return fail(error);
+    std::string note;
+    if (!loadPlotSource(options, source, error, &note, true)) return fail(error);
+    if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log goes out in chunks as it grows, however large the grid.
@@ -131,7 +134,11 @@ int render(RenderOptions options) {
                                             options.scene.azimuth, options.scene.distance);
         if (options.source == SurfaceSource::data) {
             progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            plotMatrix(matrix, view, limits, fan, engine);
+            if (source.streamed) {
+                plotNpyFile(*source.streamed, matrix, view, limits, fan, engine);
+            } else {
+                plotMatrix(matrix, view, limits, fan, engine);
+            }
         } else {
             progress.phase("evaluating and drawing",
                            (columns + 1) * (rows + 1) + 2 * columns * rows);
