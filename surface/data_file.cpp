@@ -168,17 +168,17 @@ void useEvenCoordinates(DataGrid& grid) {
     HeightMatrix& m = grid.matrix;
     const int c = m.columns;
     const int r = m.rows;
-    const double x0 = grid.vertexX.front();
-    const double x1 = grid.vertexX[static_cast<size_t>(c - 1)];
-    const double y0 = grid.vertexY.front();
-    const double y1 = grid.vertexY[static_cast<size_t>(r - 1) * static_cast<size_t>(c)];
+    const double x0 = grid.matrix.vertexX.front();
+    const double x1 = grid.matrix.vertexX[static_cast<size_t>(c - 1)];
+    const double y0 = grid.matrix.vertexY.front();
+    const double y1 = grid.matrix.vertexY[static_cast<size_t>(r - 1) * static_cast<size_t>(c)];
     for (int k = 0; k < r; ++k) {
         const double y = evenCoordinate(y0, y1, k, r);
         for (int j = 0; j < c; ++j) {
             const size_t i =
                 static_cast<size_t>(k) * static_cast<size_t>(c) + static_cast<size_t>(j);
-            if (!sameBits(grid.vertexX[i], evenCoordinate(x0, x1, j, c)) ||
-                !sameBits(grid.vertexY[i], y)) {
+            if (!sameBits(grid.matrix.vertexX[i], evenCoordinate(x0, x1, j, c)) ||
+                !sameBits(grid.matrix.vertexY[i], y)) {
                 return;
             }
         }
@@ -187,7 +187,6 @@ void useEvenCoordinates(DataGrid& grid) {
     m.xLast = x1;
     m.yFirst = y0;
     m.yLast = y1;
-    grid.vertexX = {};
-    grid.vertexY = {};
-    grid.coordinatesGiven = false;
+    grid.matrix.vertexX = {};
+    grid.matrix.vertexY = {};
 }

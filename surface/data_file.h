@@ -41,5 +41,6 @@ bool readDataFile(const std::string& path, const DataReadOptions& options, DataG
 std::string dataFileName(const std::string& path);
 
 // When the vertices given by the file stand exactly where the matrix's evenly spaced columns and
-// rows would put them, takes those (first and last) coordinates and drops the vertices' own.
+// rows would put them, takes those (first and last) coordinates and drops the vertices' own: the
+// same picture, from less memory. The grid's coordinatesGiven stays.
 void useEvenCoordinates(DataGrid& grid);

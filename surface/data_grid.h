@@ -11,13 +11,12 @@
 class NpyFile;
 
 struct DataGrid {
-    // The heights, row by row; the coordinates are the columns' and rows' numbers unless
-    // coordinatesGiven.
+    // The heights, row by row, at the columns' and rows' numbers; or, when coordinatesGiven
+    // (x y z points, a matrix with a row and a column of coordinates), each vertex at its own
+    // x and y: the matrix's vertexX and vertexY, or its first and last coordinates where the
+    // file's grid is evenly spaced.
     HeightMatrix matrix;
-    // Each vertex's own x and y (row by row, as the heights), when the file gives them: x y z
-    // points, or a matrix with a row and a column of coordinates.
     bool coordinatesGiven = false;
-    std::vector<double> vertexX, vertexY;
     // From a header line: one name a column of the file; for x y z points, the names of the
     // three axes.
     std::vector<std::string> columnNames;

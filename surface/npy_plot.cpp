@@ -29,7 +29,7 @@ public:
         keptRows_ = 2 * static_cast<long long>(kMeasureBlockPoints / xs_.size()) + 64;
         releasedFrom_ = rows_;
     }
-    const std::vector<double>& xs() const override { return xs_; }
+    size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return true; }
     void restart() override {
@@ -50,6 +50,9 @@ public:
                           double* scratch) const override {
         file_.readRow(static_cast<long long>(row.index), begin, end, scratch);
         return scratch;
+    }
+    RowPlace place(const RowHandle& row) const override {
+        return {xs_.data(), nullptr, row.y, false};
     }
 
 private:

@@ -47,13 +47,13 @@ bool tableAsCoordinateMatrix(TextTable& table, const std::string& name, DataGrid
     m.columns = static_cast<int>(columns);
     m.rows = static_cast<int>(rows);
     m.heights.resize(columns * rows);
-    grid.vertexX.resize(columns * rows);
-    grid.vertexY.resize(columns * rows);
+    grid.matrix.vertexX.resize(columns * rows);
+    grid.matrix.vertexY.resize(columns * rows);
     for (size_t k = 0; k < rows; ++k) {
         for (size_t j = 0; j < columns; ++j) {
             m.heights[k * columns + j] = v[(k + 1) * stride + 1 + j];
-            grid.vertexX[k * columns + j] = v[1 + j];
-            grid.vertexY[k * columns + j] = v[(k + 1) * stride];
+            grid.matrix.vertexX[k * columns + j] = v[1 + j];
+            grid.matrix.vertexY[k * columns + j] = v[(k + 1) * stride];
         }
     }
     grid.coordinatesGiven = true;

@@ -52,16 +52,16 @@ bool tableAsPoints(TextTable& table, const std::string& name, DataGrid& grid, st
     m.rows = static_cast<int>(starts.size() + 1);
     const auto count = static_cast<size_t>(table.rows);
     m.heights.resize(count);
-    grid.vertexX.resize(count);
-    grid.vertexY.resize(count);
+    grid.matrix.vertexX.resize(count);
+    grid.matrix.vertexY.resize(count);
     const std::vector<double>& v = table.values;
     for (size_t i = 0; i < count; ++i) {
-        grid.vertexX[i] = v[3 * i];
-        grid.vertexY[i] = v[3 * i + 1];
+        grid.matrix.vertexX[i] = v[3 * i];
+        grid.matrix.vertexY[i] = v[3 * i + 1];
         m.heights[i] = v[3 * i + 2];
     }
     for (size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(grid.vertexX[i]) || !std::isfinite(grid.vertexY[i])) {
+        if (!std::isfinite(grid.matrix.vertexX[i]) || !std::isfinite(grid.matrix.vertexY[i])) {
             error = name + ":" + std::to_string(table.lineOfRow[i]) +
                     ": a point without its x or y (only z may be a hole)";
             return false;

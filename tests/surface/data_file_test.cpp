@@ -156,12 +156,13 @@ TEST(DataFile, ReadsPointsInBlocksAtTheirCoordinates) {
     EXPECT_EQ(g.matrix.rows, 2);
     EXPECT_EQ(marked(g.matrix), (std::vector<double>{1, 2, -1000, 4, 5, 6}));
     EXPECT_TRUE(g.coordinatesGiven);
-    EXPECT_EQ(g.vertexX, (std::vector<double>{0, 1, 3, 0, 1, 3}));
-    EXPECT_EQ(g.vertexY, (std::vector<double>{5, 5, 5, 7, 7, 7}));
+    EXPECT_EQ(g.matrix.vertexX, (std::vector<double>{0, 1, 3, 0, 1, 3}));
+    EXPECT_EQ(g.matrix.vertexY, (std::vector<double>{5, 5, 5, 7, 7, 7}));
 
     // Evenly spaced points become the matrix's first and last coordinates; a header names axes.
     const DataGrid even = read("x,y,height\n0,10,1\n2,10,2\n\n0,20,3\n2,20,4\n");
-    EXPECT_FALSE(even.coordinatesGiven);
+    EXPECT_TRUE(even.coordinatesGiven);
+    EXPECT_TRUE(even.matrix.vertexX.empty());
     EXPECT_EQ(marked(even.matrix), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(even.matrix.xFirst, 0);
     EXPECT_EQ(even.matrix.xLast, 2);
@@ -183,8 +184,8 @@ TEST(DataFile, ReadsPointsInBlocksAtTheirCoordinates) {
     EXPECT_EQ(byX.matrix.rows, 2);
     // Its scan lines run along y: each vertex keeps its own coordinates.
     EXPECT_TRUE(byX.coordinatesGiven);
-    EXPECT_EQ(byX.vertexX, (std::vector<double>{0, 0, 0, 1, 1, 1}));
-    EXPECT_EQ(byX.vertexY, (std::vector<double>{0, 1, 2, 0, 1, 2}));
+    EXPECT_EQ(byX.matrix.vertexX, (std::vector<double>{0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(byX.matrix.vertexY, (std::vector<double>{0, 1, 2, 0, 1, 2}));
 }
 
 TEST(DataFile, ReadsAMatrixWithARowAndAColumnOfCoordinates) {
@@ -193,8 +194,8 @@ TEST(DataFile, ReadsAMatrixWithARowAndAColumnOfCoordinates) {
     EXPECT_EQ(g.matrix.rows, 2);
     EXPECT_EQ(marked(g.matrix), (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(g.coordinatesGiven);
-    EXPECT_EQ(g.vertexX, (std::vector<double>{0, 1, 5, 0, 1, 5}));
-    EXPECT_EQ(g.vertexY, (std::vector<double>{10, 10, 10, 30, 30, 30}));
+    EXPECT_EQ(g.matrix.vertexX, (std::vector<double>{0, 1, 5, 0, 1, 5}));
+    EXPECT_EQ(g.matrix.vertexY, (std::vector<double>{10, 10, 10, 30, 30, 30}));
 }
 
 TEST(DataFile, ReadsNpyOfEveryTypeByteOrderAndLayout) {

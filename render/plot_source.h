@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "plot/engine.h"
+#include "render/render_options.h"
 #include "surface/npy_file.h"
-#include "tools/render_options.h"
 
 struct PlotSource {
     bool isMatrix = false;

@@ -1,13 +1,13 @@
 // Loading what to plot, and the view it gets when none is given.
-#include "tools/plot_source.h"
+#include "render/plot_source.h"
 
 #include <algorithm>
 
+#include "render/default_view.h"
 #include "surface/data_file.h"
 #include "surface/function_surface.h"
 #include "surface/npy_plot.h"
 #include "text/quote.h"
-#include "tools/default_view.h"
 
 namespace {
 bool loadMatrix(const RenderOptions& options, bool allowStreaming, PlotSource& source,
@@ -21,11 +21,6 @@ bool loadMatrix(const RenderOptions& options, bool allowStreaming, PlotSource& s
         error = std::string(options.dataX.given ? "--x" : "--y") + ": " +
                 dataFileName(options.dataPath) +
                 " gives every point its own x and y; --x and --y place a plain matrix";
-        return false;
-    }
-    if (grid.coordinatesGiven) {
-        error = "--data: " + dataFileName(options.dataPath) +
-                ": points at uneven coordinates are not drawn yet (only an evenly spaced grid)";
         return false;
     }
     HeightMatrix& matrix = grid.matrix;
