@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/scene_drivers.h"
 #include "console/console.h"
+#include "displays/terminal_display.h"
+#include "displays/window_display.h"
+#include "graphics/display_choice.h"
 #include "graphics/graphics.h"
-#include "scene/scene_drivers.h"
 
 #ifndef SURFACES_VERSION
 #define SURFACES_VERSION "unknown"
@@ -38,6 +41,8 @@ bool answeredHelpOrVersion(int argc, char** argv, int& status) {
 
 int main(int argc, char** argv) {
     if (int status = 0; answeredHelpOrVersion(argc, argv, status)) return status;
+    // Where the screen may be shown once the mode is entered.
+    offerDisplays({openWindowDisplay, openTerminalDisplay});
 
     console::printf("\n\nWelcome!  Please select one of these...\n");
     console::printf("a.    your basic sine/cosine plot (really fast)\n");

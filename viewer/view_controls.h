@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "graphics/canvas_events.h"
+#include "console/canvas_events.h"
 #include "viewer/view_state.h"
 
 // Arrows turn by kTurnDegrees (kFineTurnDegrees with Shift): Left and Right the azimuth, Up and
