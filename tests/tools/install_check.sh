@@ -22,8 +22,8 @@ for program in "${programs[@]}"; do
     [ -s "$page" ] || fail "share/man/man1/$program.1 was not installed"
     version=$("$prefix/bin/$program" --version </dev/null)
     [[ $version =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version: $version"
-    "$prefix/bin/$program" --help </dev/null | grep -q "^Usage: $program" ||
-        fail "$program --help has no Usage: line"
+    help=$("$prefix/bin/$program" --help </dev/null)
+    grep -q "^Usage: $program" <<<"$help" || fail "$program --help has no Usage: line"
 done
 
 if ! command -v man >/dev/null; then
