@@ -39,7 +39,8 @@ for program in "${programs[@]}"; do
         grep -q "^$section\$" <<<"$text" || fail "$program.1 has no $section section"
     done
     # The synopsis names the program, as help2man reads it from a Usage: line.
-    grep -A1 '^SYNOPSIS$' <<<"$text" | grep -q "^ *$program" || fail "$program.1: empty SYNOPSIS"
+    synopsis=$(grep -A1 '^SYNOPSIS$' <<<"$text")
+    grep -q "^ *$program" <<<"$synopsis" || fail "$program.1: empty SYNOPSIS"
 done
 
 # The generated pages are their programs' --help: every option is there, and every example stands
