@@ -101,6 +101,10 @@ void atExit() {
 }  // namespace
 
 void startTerminalMode() {
+    // A second call would save the key mode as the terminal's own.
+    static bool started = false;
+    if (started) return;
+    started = true;
     stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
     if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedMode) == 0) {
         haveSavedMode = true;

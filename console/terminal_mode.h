@@ -10,7 +10,7 @@ namespace console {
 // dies by that signal), around a stop by SIGTSTP, and for the mode to come back on SIGCONT.
 // A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), a stack overflow included, gives the terminal
 // back the same way before the program dies by that signal. Signals that were ignored when the
-// program started stay ignored. Call once, from the main thread.
+// program started stay ignored. Call from the main thread; calls after the first do nothing.
 void startTerminalMode();
 
 }  // namespace console

@@ -203,8 +203,9 @@ int throughPercent(uint8_t level) {
 // import is, inside the window's border, the sixel frame of the viewer's canvas, each colour
 // within the sixel palette's rounding. With 16 colours each comes back to its own number; of the
 // 256, some neighbours round to one register colour, so each is compared with its colour as
-// percent gives it, a unit either way allowed for the terminal's own rounding.
-void expectXtermShowsTheFrame(int colors) {
+// percent gives it, a unit either way allowed for the terminal's own rounding. Unless `forced`,
+// the viewer finds out by asking the terminal that it shows sixels.
+void expectXtermShowsTheFrame(int colors, bool forced = true) {
     for (const char* tool : {"Xvfb", "xdotool", "xterm", "import"}) {
         if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
     }
@@ -212,9 +213,10 @@ void expectXtermShowsTheFrame(int colors) {
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     ScratchFolder folder;
     const std::string title = "surfaces-view-xterm-" + std::to_string(getpid());
-    const std::string script =
-        "cd '" + folder.path() + "' && SURFACES_TERMINAL=sixel SURFACES_DISPLAY=terminal " + kView +
-        " a --colors " + std::to_string(colors) + "; echo $? > status; sleep 60";
+    const std::string script = "cd '" + folder.path() + "' && " +
+                               (forced ? "SURFACES_TERMINAL=sixel" : "unset SURFACES_TERMINAL;") +
+                               " SURFACES_DISPLAY=terminal " + kView + " a --colors " +
+                               std::to_string(colors) + "; echo $? > status; sleep 60";
     std::vector<std::string> command{"env",     "DISPLAY=" + display.name(),
                                      "timeout", "120",
                                      "xterm",   "-ti",
@@ -308,6 +310,11 @@ TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
 
 TEST(ViewerInXterm, TheSixelPictureIn256ColoursIsTheFrame) {
     expectXtermShowsTheFrame(256);
+}
+
+// Nothing forced: the terminal's answers choose sixel, as they do for the menu program.
+TEST(ViewerInXterm, AskedTheTerminalChoosesSixel) {
+    expectXtermShowsTheFrame(16, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
