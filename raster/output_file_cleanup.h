@@ -14,9 +14,15 @@ void forgetTemporary(int slot);
 // Removes every remembered file; async-signal-safe, so a handler of the program may call it.
 void removeTemporaries();
 
-// Holds the signals above back for its lifetime (all but the faults, which cannot wait), so that
+// A line on a terminal that must not outlive the process either, such as a progress line: the
+// handlers above (installed now, if they are not yet) first write `text`, which must stay valid,
+// to `fd`. One at a time; clearEndingText() stops it.
+void setEndingText(int fd, const char* text);
+void clearEndingText();
+
+// Holds the signals above back for its lifetime, in every thread of the process, so that
 // creating a file and remembering it, or renaming it and forgetting it, happen with no handler in
-// between.
+// between: a signal that comes meanwhile is raised again when the last hold ends.
 class CleanupSignalsHeld {
 public:
     CleanupSignalsHeld();

@@ -55,6 +55,9 @@ std::string number(double v) {
 TEST(EngineAgainstExact, SameOutputsForTheScenes) {
     for (const char* scene : {"a", "b", "c"}) expectEngineEqualsExact({scene});
     expectEngineEqualsExact({"c", "--colors", "256", "--size", "1000x700"});
+    // Zoomed in and out, the fitted picture is the same for both.
+    expectEngineEqualsExact({"a", "--zoom=2.5"});
+    expectEngineEqualsExact({"b", "--zoom=0.64", "--size", "300x500"});
 }
 
 TEST(EngineAgainstExact, SameOutputsForRandomViewsAndGrids) {
