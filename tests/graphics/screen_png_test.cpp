@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "graphics/graphics.h"
-#include "scene/scene_drivers.h"
+#include "app/scene_drivers.h"
 #include "tests/support/png_reader.h"
 
 TEST(ScreenPng, ReadsBackAsADrawnScene) {
