@@ -203,6 +203,14 @@ bool readSource(const GivenOptions& given, RenderOptions& options, std::string& 
         }
         options.source = SurfaceSource::data;
         options.dataPath = given.data.value();
+        if (given.format.given() && !parseDataFormat(given.format.value(), options.dataFormat)) {
+            error =
+                "--format: " + shellQuote(given.format.value()) + " is none of " + kDataFormatNames;
+            return false;
+        }
+    } else if (given.format.given()) {
+        error = "--format: only with --data";
+        return false;
     } else if (given.surface.given()) {
         if (!applySurface(given.surface.value(), options, error)) return false;
     } else if (!sceneGiven) {

@@ -29,6 +29,7 @@
 #include "render/sinks.h"
 #include "render/zoom.h"
 #include "scene/scenes.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 #include "tools/render_help.h"
 
@@ -71,7 +72,9 @@ bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, i
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
-    if (!loadPlotSource(options, source, error)) return fail(error);
+    std::string note;
+    if (!loadPlotSource(options, source, error, &note, true)) return fail(error);
+    if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log and the SVG go out in chunks as they grow, however large the grid.
@@ -138,7 +141,11 @@ int render(RenderOptions options) {
                                             options.scene.azimuth, options.scene.distance);
         if (options.source == SurfaceSource::data) {
             progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+            if (source.streamed) {
+                plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
+            } else {
+                plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+            }
         } else {
             progress.phase("evaluating and drawing",
                            (columns + 1) * (rows + 1) + 2 * columns * rows);
