@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Runs ctest with the given arguments, then lists every skipped test with its reason. Where
-CI=true, a skip fails the run unless the test's full name is in SURFACES_ALLOWED_SKIPS (names
-separated by blanks or new lines; .ci/run gives each with its reason).
+"""Runs ctest with the given arguments, then lists every skipped or disabled test with its
+reason. Where CI=true, each of them fails the run unless the test's full name is in
+SURFACES_ALLOWED_SKIPS (names separated by blanks or new lines; .ci/run gives each with its
+reason).
 
-The verdict is taken from ctest's own record of every test, where skips of both kinds end up:
+The verdict is taken from ctest's own record of every test, where skips of every kind end up:
 a Google Test skip (ctest matches its "[  SKIPPED ]" line, and would report a test that printed
-it as skipped even with a failing exit status) and a SKIP_RETURN_CODE of a script. A test binary
-run whole is searched for the skips of its own tests as well."""
+it as skipped even with a failing exit status), a script's SKIP_RETURN_CODE, a disabled test. A
+test binary run whole is searched for the skips of its own tests as well."""
 import os
 import re
 import subprocess
@@ -35,6 +36,9 @@ def skips_in(junit_path):
     """(name, reason) of every skip that ctest recorded."""
     for case in ElementTree.parse(junit_path).getroot().iter("testcase"):
         output = case.findtext("system-out") or ""
+        if case.get("status") == "disabled":
+            yield case.get("name"), "disabled"
+            continue
         skipped = case.find("skipped")
         if skipped is not None:
             if case.get("status") == "notrun" and "SKIP" in (skipped.get("message") or ""):

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The suite's runner and skips: a test that skips (Google Test's skip, or a script's exit status
-# 77) is listed with its reason and passes outside CI; with CI=true it fails the run unless it is
+# 77) or is disabled is listed with its reason and passes outside CI; with CI=true it fails the run unless it is
 # allowed by name, and a failure stays a failure whatever is allowed.
 set -uo pipefail
 runner=$(realpath "${1:?usage: skip_policy_check.sh RUNNER PROBE}")
@@ -20,6 +20,8 @@ set_tests_properties([=[SkipProbe.Passes]=] PROPERTIES SKIP_REGULAR_EXPRESSION "
 add_test([=[Probe.Whole]=] "$probe")
 add_test([=[Probe.NoClient]=] sh -c "echo no client here; exit 77")
 set_tests_properties([=[Probe.NoClient]=] PROPERTIES SKIP_RETURN_CODE 77)
+add_test([=[Probe.Disabled]=] sh -c "exit 0")
+set_tests_properties([=[Probe.Disabled]=] PROPERTIES DISABLED TRUE)
 $2
 CMAKE
 }
@@ -59,19 +61,21 @@ expect "outside CI" skips 0 "" "" \
   "skip: SkipProbe.Skips: the probe always skips [skipped]" \
   "skip: Probe.NoClient: no client here [skipped]" \
   "skip: SkipProbe.Skips: skipped inside Probe.Whole: the probe always skips [skipped]" \
-  "!FAILS THE RUN"
+  "skip: Probe.Disabled: disabled [skipped]" "!FAILS THE RUN"
 expect "CI=false" skips 0 false "" "[skipped]" "!FAILS THE RUN"
 expect "in CI" skips 1 true "" \
   "skip: SkipProbe.Skips: the probe always skips [FAILS THE RUN]" \
   "skip: Probe.NoClient: no client here [FAILS THE RUN]" \
   "skip: SkipProbe.Skips: skipped inside Probe.Whole: the probe always skips [FAILS THE RUN]" \
-  "3 test(s) skipped in CI without being listed in .ci/run"
+  "skip: Probe.Disabled: disabled [FAILS THE RUN]" \
+  "4 test(s) skipped in CI without being listed in .ci/run"
 expect "in CI, one allowed" skips 1 true "SkipProbe.Skips" \
   "skip: SkipProbe.Skips: the probe always skips [allowed]" \
   "skip: Probe.NoClient: no client here [FAILS THE RUN]" \
-  "1 test(s) skipped in CI"
-expect "in CI, all allowed" skips 0 true $'SkipProbe.Skips\n  Probe.NoClient OtherTest.NeverRun' \
+  "2 test(s) skipped in CI"
+expect "in CI, all allowed" skips 0 true $'SkipProbe.Skips\n  Probe.NoClient Probe.Disabled OtherTest.NeverRun' \
   "[allowed]" "skip: OtherTest.NeverRun is allowed to skip but ran" "!FAILS THE RUN"
-expect "a failure, all skips allowed" fails 1 true "SkipProbe.Skips Probe.NoClient" "!FAILS THE RUN"
+expect "a failure, all skips allowed" fails 1 true "SkipProbe.Skips Probe.NoClient Probe.Disabled" \
+  "!FAILS THE RUN"
 expect "a failure outside CI" fails 1 "" ""
 exit $status
