@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The suite's runner and skips: a test that skips (Google Test's skip, or a script's exit status
 # 77) or is disabled is listed with its reason and passes outside CI; with CI=true it fails the run unless it is
-# allowed by name, and a failure stays a failure whatever is allowed.
+# allowed by name, and a failure stays a failure whatever is allowed. CI and build.sh run the
+# suite through the runner only.
 set -uo pipefail
-runner=$(realpath "${1:?usage: skip_policy_check.sh RUNNER PROBE}")
-probe=$(realpath "${2:?usage: skip_policy_check.sh RUNNER PROBE}")
+usage="usage: skip_policy_check.sh SOURCE_ROOT PROBE"
+root=$(realpath "${1:?$usage}")
+probe=$(realpath "${2:?$usage}")
+runner=$root/scripts/run_tests.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -78,4 +81,12 @@ expect "in CI, all allowed" skips 0 true $'SkipProbe.Skips\n  Probe.NoClient Pro
 expect "a failure, all skips allowed" fails 1 true "SkipProbe.Skips Probe.NoClient Probe.Disabled" \
   "!FAILS THE RUN"
 expect "a failure outside CI" fails 1 "" ""
+
+# A ctest of the suite run straight, not through the runner, would let its skips pass.
+for script in .ci/run build.sh; do
+  if grep -nE '(^|[;&|(]|then|do)[[:space:]]*(exec[[:space:]]+)?ctest[[:space:]]' "$root/$script" >&2; then
+    echo "$script runs ctest itself: run the suite through scripts/run_tests.py" >&2
+    status=1
+  fi
+done
 exit $status
