@@ -97,7 +97,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     }
     // As the kernel would have called it: a handler that reset itself expects the default
     // action when it raises the signal again, one without SA_NODEFER expects it held back.
-    if ((previous.sa_flags & SA_RESETHAND) != 0) {
+    if ((static_cast<unsigned>(previous.sa_flags) & SA_RESETHAND) != 0) {
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);

@@ -100,7 +100,7 @@ TEST(OutputSignals, StillCallTheHandlerThatWasThereBefore) {
         restoreReport = report[1];
         struct sigaction action {};
         action.sa_handler = restoreTerminal;
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, nullptr);
         writeAndRaise(folder, SIGTERM);
