@@ -55,6 +55,9 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                     statusLine(view, canvas.width, canvas.height) + (coarse ? kCoarseStatus : ""));
         end = {view, canvas.width, canvas.height};
         drawn = true;
+        // The grid for turning from here is made now, while the view rests, not in the first
+        // frame of the turn.
+        if (!coarse) grids.moving();
     };
     // The picture on show as the full grid draws it, for a save or a view at rest.
     auto showFull = [&] {
