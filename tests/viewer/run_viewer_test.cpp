@@ -168,6 +168,24 @@ TEST_F(RunViewer, SavesTheFullGridsPictureAfterACoarseFrame) {
     EXPECT_TRUE(saved.indices == full.pixels);
 }
 
+// A frame, of the full grid or a coarser one, is the same picture on any number of threads.
+TEST(FrameGridsTest, DrawTheSamePictureOnAnyNumberOfThreads) {
+    const FunctionSurface rows(mandelbrotScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, mandelbrotScene.xRange, mandelbrotScene.yRange});
+    const ViewState view{30, 200, 75, 1000};
+    for (const size_t stride : {size_t{1}, size_t{3}}) {
+        const KeptMesh grid = coarseMesh(mesh, stride);
+        Canvas one;
+        drawFrame(grid, view, 900, 500, one, EngineOptions{1});
+        for (const int threads : {2, 7}) {
+            Canvas many;
+            drawFrame(grid, view, 900, 500, many, EngineOptions{threads});
+            EXPECT_TRUE(many.pixels == one.pixels) << "stride " << stride << ", " << threads;
+        }
+    }
+}
+
 // Every stride-th row and column of a matrix, the last ones included, draw as the matrix of just
 // those heights does: its vertices stand where the finer matrix's do.
 TEST(CoarseMesh, IsTheMatrixOfEveryStridethRowAndColumn) {
