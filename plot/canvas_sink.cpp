@@ -26,6 +26,11 @@ inline bool isTinyInside(const Segment& s, int width, int top, int bottom) {
            s.y2 >= top && s.y2 < bottom && s.x2 - s.x1 <= 1 && s.x1 - s.x2 <= 1 &&
            s.y2 - s.y1 <= 1 && s.y1 - s.y2 <= 1;
 }
+// A line at most one pixel long in each direction is its two ends.
+inline void drawTiny(const CanvasView& view, const Segment& s, uint8_t color) {
+    view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
+    view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
+}
 }  // namespace
 
 CanvasSink::CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options)
@@ -39,7 +44,12 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
     if (threads <= 1 || bands <= 1) {
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = segments[i];
-            rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, static_cast<uint8_t>(s.color & colorMask_));
+            const auto color = static_cast<uint8_t>(s.color & colorMask_);
+            if (isTinyInside(s, view.width, 0, view.height)) {
+                drawTiny(view, s, color);
+            } else {
+                rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
+            }
         }
         return;
     }
@@ -106,9 +116,7 @@ void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, in
                 const Segment& s = segments[piece.places[k]];
                 const auto color = static_cast<uint8_t>(s.color & mask);
                 if (isTinyInside(s, view.width, top, bottom)) {
-                    // A line at most one pixel long in each direction is its two ends.
-                    view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
-                    view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
+                    drawTiny(view, s, color);
                 } else {
                     rasterizeLineInRows(view, s.x1, s.y1, s.x2, s.y2, color, top, bottom);
                 }
