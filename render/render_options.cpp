@@ -14,6 +14,7 @@
 #include "scene/surfaces.h"
 #include "surface/formula.h"
 #include "text/decimal.h"
+#include "text/nearest.h"
 #include "text/quote.h"
 
 namespace {
@@ -128,10 +129,19 @@ std::string describeParseError(const CLI::ParseError& e) {
     return "arguments: " + shellQuote(what);
 }
 
-// An argument that is not an option's value and not the first scene letter.
-std::string describeStray(const std::string& arg) {
+// An argument that is not an option's value and not the first scene letter; a mistyped option
+// is told the nearest one there is.
+std::string describeStray(const std::string& arg, const CLI::App& app) {
     if (arg.size() > 1 && arg[0] == '-') {
-        return shellQuote(arg.substr(0, arg.find('='))) + ": unknown option (see --help)";
+        const std::string name = arg.substr(0, arg.find('='));
+        std::vector<std::string> known;
+        for (const CLI::Option* option : app.get_options()) {
+            for (const std::string& long_name : option->get_lnames())
+                known.push_back("--" + long_name);
+        }
+        const std::string near = nearestName(name, known);
+        return shellQuote(name) + ": unknown option (" +
+               (near.empty() ? "see --help" : "did you mean " + near + "?") + ")";
     }
     return shellQuote(arg) + ": unexpected argument (a scene is already chosen)";
 }
@@ -226,13 +236,13 @@ bool collect(const std::vector<std::string>& args, Given& given, std::string& er
     if (given.help || given.version) return true;
 
     if (!app.remaining().empty()) {
-        error = describeStray(app.remaining().front());
+        error = describeStray(app.remaining().front(), app);
         return false;
     }
     for (size_t i = 0; i < given.scenes.size(); ++i) {
         const std::string& arg = given.scenes[i];
         if (i > 0 || (arg.size() > 1 && arg[0] == '-')) {
-            error = describeStray(arg);
+            error = describeStray(arg, app);
             return false;
         }
     }
