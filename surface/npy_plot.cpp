@@ -10,8 +10,6 @@
 #include "plot/thread_pool.h"
 
 namespace {
-constexpr size_t kBlockScale = 8;
-
 double coordinate(double first, double last, long long index, long long count) {
     if (count < 2) return first;
     return (first * static_cast<double>(count - 1 - index) + last * static_cast<double>(index)) /
@@ -56,9 +54,6 @@ public:
     RowPlace place(const RowHandle& row) const override {
         return {xs_.data(), nullptr, row.y, false};
     }
-    // A wide file would otherwise give blocks of one row, each a wait for the slowest thread;
-    // the blocks' buffers stay within a few megabytes.
-    size_t blockPoints() const override { return kBlockPoints * kBlockScale; }
 
 private:
     // Rows well above those handed out last are finished: the engine asks for a block's rows in
