@@ -15,6 +15,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSURFACES_BUILD_TESTS=$
 cmake --build build
 case "$what" in
   run) exec ./build/app/surfaces ;;
-  test) ctest --test-dir build --output-on-failure -j "$(nproc)" ;;
+  # ctest, then every skip listed with its reason (in CI a skip fails the run: see .ci/run).
+  test) exec python3 scripts/run_tests.py --test-dir build --output-on-failure -j "$(nproc)" ;;
   bench) exec bash bench/run.sh ;;
 esac

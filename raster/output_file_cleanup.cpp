@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "signals/ending_signals.h"
+
 namespace {
 // Enough for every output of a run several times over.
 constexpr int kSlots = 32;
@@ -22,9 +24,6 @@ enum : int { kFree, kTaken, kActive };
 std::atomic<int> slotStates[kSlots];
 char slotPaths[kSlots][PATH_MAX];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slot states");
-
-constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                   SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 // Written before the handlers are installed, only read by them.
 struct sigaction previousActions[NSIG];
@@ -98,7 +97,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     }
     // As the kernel would have called it: a handler that reset itself expects the default
     // action when it raises the signal again, one without SA_NODEFER expects it held back.
-    if ((previous.sa_flags & SA_RESETHAND) != 0) {
+    if ((static_cast<unsigned>(previous.sa_flags) & SA_RESETHAND) != 0) {
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
@@ -124,7 +123,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
 }
 
 void installHandlers() {
-    for (const int signal : kCleanupSignals) {
+    for (const int signal : endingSignals()) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) != 0) continue;
         const bool ignored = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
@@ -132,7 +131,9 @@ void installHandlers() {
         previousActions[signal] = current;
         struct sigaction action {};
         action.sa_sigaction = onSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        // On the stack the terminal mode gives its handlers, if it did, so that a stack overflow
+        // still reaches this one.
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
         sigfillset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }
@@ -174,7 +175,9 @@ void removeTemporaries() {
 CleanupSignalsHeld::CleanupSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+    for (const int signal : endingSignals()) {
+        if (!isFaultSignal(signal)) sigaddset(&held, signal);
+    }
     pthread_sigmask(SIG_BLOCK, &held, &previous_);
     for (;;) {
         int state = holds.load();

@@ -4,11 +4,10 @@
 #include <csignal>
 
 // Remembers a temporary file's name until it is renamed or removed; on the first call, installs
-// handlers for the signals whose default action ends the process (SIGHUP, SIGINT, SIGQUIT,
-// SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ; an ignored one stays ignored)
-// and an exit hook. A handler removes every remembered file and then does what was there before
-// it: calls the handler it found (so the terminal is still given back), or dies by the signal.
-// Returns the slot, or -1 when every slot is taken or the name is too long.
+// handlers for the signals whose default action ends the process (signals/ending_signals.h; an
+// ignored one stays ignored) and an exit hook. A handler removes every remembered file and then
+// does what was there before it: calls the handler it found (so the terminal is still given back),
+// or dies by the signal. Returns the slot, or -1 when every slot is taken or the name is too long.
 int rememberTemporary(const char* path);
 // Forgets the slot's name, after the file was renamed or removed.
 void forgetTemporary(int slot);

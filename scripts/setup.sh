@@ -10,13 +10,14 @@ what=${1:-bench}
 # help2man for their manual pages.
 run_packages=(
   build-essential cmake ninja-build pkg-config coreutils
-  libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo libchafa-dev libpng-dev
+  libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo libchafa-dev libpng-dev zlib1g-dev
   libcli11-dev libmuparser-dev help2man man-db
 )
-# The tests: GoogleTest, the display servers, terminal emulators and clients the tests drive, and
-# real readers of what the programs write (ImageMagick, rsvg, numpy, gnuplot's own tables).
+# The tests: GoogleTest, clang (CI builds with it too), the display servers, terminal emulators
+# and clients the tests drive, and real readers of what the programs write (ImageMagick, rsvg,
+# numpy, gnuplot's own tables).
 test_packages=(
-  libgtest-dev libgmock-dev clang-format
+  libgtest-dev libgmock-dev clang clang-format
   xvfb xauth x11-utils xdotool imagemagick tmux
   xterm mlterm kitty foot weston xfonts-base
   python3 python3-numpy librsvg2-bin gnuplot-nox

@@ -219,10 +219,9 @@ TEST(RenderOutputs, SvgOfNothingDrawnIsAnEmptyPicture) {
     const std::string svg = readFile(folder.file("flat.svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_EQ(svg.find("<path"), std::string::npos);
-    if (onPath("rsvg-convert")) {
-        EXPECT_EQ(
-            runCommandLine({"rsvg-convert", folder.file("flat.svg"), "-o", folder.file("f.png")})
-                .status,
-            0);
-    }
+    // The picture is checked above either way; only the real renderer's reading of it is skipped.
+    if (!onPath("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    EXPECT_EQ(runCommandLine({"rsvg-convert", folder.file("flat.svg"), "-o", folder.file("f.png")})
+                  .status,
+              0);
 }
