@@ -120,10 +120,11 @@ void startTerminalMode() {
     stack_t crashStackArea{};
     crashStackArea.ss_sp = crashStack;
     crashStackArea.ss_size = sizeof crashStack;
-    const int onStack = sigaltstack(&crashStackArea, nullptr) == 0 ? SA_ONSTACK : 0;
+    const int onStack =
+        sigaltstack(&crashStackArea, nullptr) == 0 ? static_cast<int>(SA_ONSTACK) : 0;
     for (const int signal : endingSignals()) {
         if (!ignoredAtStart(signal)) {
-            install(signal, onFatalSignal, SA_RESETHAND | SA_NODEFER | onStack);
+            install(signal, onFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER) | onStack);
         }
     }
     if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, onStop, SA_RESTART);
