@@ -171,9 +171,11 @@ TEST(RenderOutputs, SvgShowsTheSameSegmentsAsThePng) {
         {{"--surface", "sin(x*y)", "--colors", "256", "--x=-3,3,0.1", "--y=-3,3,0.1"},
          kInferno,
          kInfernoSize},
+        // Zoomed in, segments reach beyond the picture on every side.
+        {{"c", "--zoom", "3"}, kPalette, kPaletteSize},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.front());
+        SCOPED_TRACE(testing::PrintToString(c.args));
         ScratchFolder folder;
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--svg", folder.file("p.svg"), "--png", folder.file("p.png"),
