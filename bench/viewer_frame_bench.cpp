@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/terminal_picture.h"
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
+#include "terminal/terminal_picture.h"
 #include "viewer/frame.h"
 
 namespace {
@@ -47,7 +47,7 @@ void frame(benchmark::State& state) {
 void terminalFrame(benchmark::State& state) {
     const bool sixel = state.range(0) == 1;
     const TerminalFormat format{sixel ? TerminalProtocol::sixel : TerminalProtocol::symbols,
-                                TerminalColors::direct};
+                                SymbolColors::direct};
     constexpr int kColumns = 120, kRows = 38;
     const int width = sixel ? std::min(kColumns * 10, 1000) : kColumns * 2;
     const int height = sixel ? std::min(kRows * 20, 1000) : kRows * 4;
@@ -70,12 +70,11 @@ void terminalFrame(benchmark::State& state) {
                         .size();
         } else {
             // Each canvas pixel a block of four by two of chafa's eight by eight a cell.
-            std::vector<uint8_t> image(static_cast<size_t>(width) * 4 * height * 2);
-            for (int y = 0; y < height * 2; ++y) {
-                for (int x = 0; x < width * 4; ++x) {
-                    image[static_cast<size_t>(y) * width * 4 + x] =
-                        canvas.pixels[static_cast<size_t>(y / 2) * width + x / 4];
-                }
+            const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+            std::vector<uint8_t> image(w * 4 * h * 2);
+            for (size_t y = 0; y < h * 2; ++y) {
+                for (size_t x = 0; x < w * 4; ++x)
+                    image[y * w * 4 + x] = canvas.pixels[y / 2 * w + x / 4];
             }
             bytes = encodeTerminalPixels(image.data(), width * 4, height * 2, kPalette,
                                          kPaletteSize, format, {kColumns, kRows, 8, 8})

@@ -22,6 +22,25 @@ inline bool pointAt(const RowPlace& place, size_t i, double z, Point3& p) {
     return !place.given || (std::isfinite(p.x) && std::isfinite(p.y));
 }
 
+// Projects the points of columns begin to end - 1 of a row, at most a chunk of them: visit(i, p)
+// with the projected point, or with nullptr for a hole. Both passes see a point so.
+template <typename Visit>
+void projectStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
+                    const ViewTransform& view, Visit&& visit) {
+    double scratch[kChunkColumns];
+    const double* h = source.heights(row, begin, end, scratch);
+    const RowPlace place = source.place(row);
+    for (size_t i = begin; i < end; ++i) {
+        Point3 at;
+        if (pointAt(place, i, h[i - begin], at)) {
+            const Point3 p = projectPoint(view, at);
+            visit(i, &p);
+        } else {
+            visit(i, nullptr);
+        }
+    }
+}
+
 size_t chunksOf(size_t count) {
     return (count + kChunkColumns - 1) / kChunkColumns;
 }
@@ -40,14 +59,9 @@ struct StretchBox {
 void mergeBox(BoundingBox& total, const BoundingBox& part) {
     if (total.firstPoint != 0) {
         total = part;
-        return;
+    } else {
+        widenBox(total, {part.xMax, part.yMax, part.zMax}, {part.xMin, part.yMin, part.zMin});
     }
-    if (!(total.xMax > part.xMax)) total.xMax = part.xMax;
-    if (total.xMin >= part.xMin) total.xMin = part.xMin;
-    if (!(total.yMax > part.yMax)) total.yMax = part.yMax;
-    if (total.yMin >= part.yMin) total.yMin = part.yMin;
-    if (!(total.zMax > part.zMax)) total.zMax = part.zMax;
-    if (total.zMin >= part.zMin) total.zMin = part.zMin;
 }
 
 // The next block of at most `most` rows, in `rows`, which grows only as far as rows come.
@@ -198,15 +212,11 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         const size_t begin = std::max(m.firstColumn, chunk * kChunkColumns);
         const size_t end = std::min(shape.columns, (chunk + 1) * kChunkColumns);
         if (begin >= end) return;
-        double scratch[kChunkColumns];
-        const double* h = source.heights(m.row, begin, end, scratch);
-        const RowPlace place = source.place(m.row);
-        for (size_t i = begin; i < end; ++i) {
+        projectStretch(source, m.row, begin, end, view, [&](size_t i, const Point3* projected) {
             ScreenPoint& p = m.out[i];
-            Point3 at;
-            p.hole = !pointAt(place, i, h[i - begin], at);
-            if (!p.hole) toScreen(box, projectPoint(view, at), p.x, p.y, p.color);
-        }
+            p.hole = projected == nullptr;
+            if (!p.hole) toScreen(box, *projected, p.x, p.y, p.color);
+        });
     });
 }
 
@@ -267,16 +277,11 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     auto includeStretch = [&](const BlockRow& row, size_t chunk, BoundingBox& box, bool& sawNaN) {
         const size_t begin = chunk * kChunkColumns;
         const size_t end = std::min(measured, begin + kChunkColumns);
-        double scratch[kChunkColumns];
-        const double* h = source.heights(row.own, begin, end, scratch);
-        const RowPlace place = source.place(row.own);
-        for (size_t i = begin; i < end; ++i) {
-            Point3 at;
-            if (!pointAt(place, i, h[i - begin], at)) continue;
-            const Point3 p = projectPoint(view, at);
-            sawNaN = sawNaN || std::isnan(p.x) || std::isnan(p.y);
-            includePoint(box, p);
-        }
+        projectStretch(source, row.own, begin, end, view, [&](size_t, const Point3* p) {
+            if (p == nullptr) return;
+            sawNaN = sawNaN || std::isnan(p->x) || std::isnan(p->y);
+            includePoint(box, *p);
+        });
     };
 
     source.restart();

@@ -27,7 +27,9 @@
 #include "render/progress.h"
 #include "render/render_options.h"
 #include "render/sinks.h"
+#include "render/zoom.h"
 #include "scene/scenes.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 #include "tools/render_help.h"
 
@@ -70,7 +72,9 @@ bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, i
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
-    if (!loadPlotSource(options, source, error)) return fail(error);
+    std::string note;
+    if (!loadPlotSource(options, source, error, &note, true)) return fail(error);
+    if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log and the SVG go out in chunks as they grow, however large the grid.
@@ -94,6 +98,8 @@ int render(RenderOptions options) {
     const PlotLimits limits{static_cast<int16_t>(options.width - 1),
                             static_cast<int16_t>(options.height - 1), colorMask};
     const EngineOptions engine{options.threads};
+    Zoom zoom;
+    zoomLimits(limits, options.zoom, zoom);  // the options checked that it fits
 
     LineLog log(linesOut);
     const PaletteColor* colors = wide ? kInferno : kPalette;
@@ -122,26 +128,33 @@ int render(RenderOptions options) {
         CanvasDevice canvasDevice(canvas, colorMask);
         FanOutSink fan(sinks);
         SinkDevice device(&fan, options.writePng ? &canvasDevice : nullptr, limits);
+        ZoomedDevice zoomed(device, zoom);
         progress.phase("measuring and drawing", 2 * columns * rows);
-        plotScene(options.scene, limits.maxX, limits.maxY, limits.maxColor, device);
+        plotScene(options.scene, zoom.limits.maxX, zoom.limits.maxY, zoom.limits.maxColor, zoomed);
         device.flush();
     } else {
         CanvasSink canvasSink(canvas, colorMask, engine);
         if (options.writePng) sinks.push_back(&canvasSink);
         FanOutSink fan(sinks);
+        ZoomedSink zoomed(fan, zoom);
         const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
                                             options.scene.azimuth, options.scene.distance);
         if (options.source == SurfaceSource::data) {
             progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            plotMatrix(matrix, view, limits, fan, engine);
+            if (source.streamed) {
+                plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
+            } else {
+                plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+            }
         } else {
             progress.phase("evaluating and drawing",
                            (columns + 1) * (rows + 1) + 2 * columns * rows);
-            plotSampled(sampled, view, limits, fan, engine);
+            plotSampled(sampled, view, zoom.limits, zoomed, engine);
         }
     }
     progress.phase("writing", 0);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
+        progress.finish();  // the message gets a line of its own
         return fail("not enough memory to encode the PNG");
     }
     if (svg) svg->finish();

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "console/terminal_mode.h"
-#include "graphics/canvas_terminal.h"
+#include "terminal/canvas_terminal.h"
 #include "viewer/frame.h"
 #include "viewer/key_reader.h"
 #include "viewer/viewer_screen.h"
@@ -72,9 +72,11 @@ private:
 std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason) {
     std::string note;
     const FrameColors palette = frameColors(colors);
+    // Key-at-a-time first: only then is the terminal asked what it shows (its replies must come
+    // back unechoed and at once), as the menu program asks it.
+    if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
     auto terminal = openCanvasTerminal(palette.palette, palette.count, reason, note);
     if (terminal == nullptr) return nullptr;
-    if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
     auto screen = std::make_unique<TerminalScreen>(std::move(terminal));
     // Written before the clear it would vanish; under the first picture it stays.
     if (!note.empty()) screen->say(note, true);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/canvas_events.h"
+#include "console/canvas_events.h"
 #include "raster/canvas.h"
 
 // The milliseconds left until `until`, at least 0; -1 for a wait without a limit.

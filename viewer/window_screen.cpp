@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "graphics/canvas_window.h"
 #include "viewer/frame.h"
 #include "viewer/viewer_screen.h"
+#include "window/canvas_window.h"
 
 namespace {
 constexpr int kWaitSliceMs = 250;  // between looks at a lost connection
@@ -28,13 +28,13 @@ public:
     }
 
     void show(const Canvas& canvas, const std::string& status) override {
-        window_->show(canvas);
+        window_->show(canvas, CanvasPlacement::topLeft);
         window_->setTitle(status);
         last_ = &canvas;
     }
 
     void present() override {
-        if (last_ != nullptr) window_->show(*last_);
+        if (last_ != nullptr) window_->show(*last_, CanvasPlacement::topLeft);
     }
 
     void say(const std::string& line, bool problem) override {
@@ -52,8 +52,13 @@ private:
 std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, int colors,
                                                std::string& reason) {
     const FrameColors palette = frameColors(colors);
-    auto window =
-        openCanvasWindow(width, height, "surfaces-view", palette.palette, palette.count, reason);
+    WindowRequest request;
+    request.width = width;
+    request.height = height;
+    request.title = "surfaces-view";
+    request.colors = palette.palette;
+    request.count = palette.count;
+    auto window = openCanvasWindow(request, reason);
     if (window == nullptr) return nullptr;
     return std::make_unique<WindowScreen>(std::move(window));
 }

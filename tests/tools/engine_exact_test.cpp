@@ -56,6 +56,9 @@ std::string number(double v) {
 TEST(EngineAgainstExact, SameOutputsForTheScenes) {
     for (const char* scene : {"a", "b", "c"}) expectEngineEqualsExact({scene});
     expectEngineEqualsExact({"c", "--colors", "256", "--size", "1000x700"});
+    // Zoomed in and out, the fitted picture is the same for both.
+    expectEngineEqualsExact({"a", "--zoom=2.5"});
+    expectEngineEqualsExact({"b", "--zoom=0.64", "--size", "300x500"});
 }
 
 // A grid too large to keep, so the engine walks it in blocks and the log and the SVG go out in
