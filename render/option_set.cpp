@@ -51,11 +51,11 @@ bool checkArguments(const CLI::App& app, const std::vector<std::string>& args, s
         if (equals != std::string::npos || i + 1 == args.size()) continue;
         const std::string& value = args[++i];
         if (optionNamed(app, value) == nullptr) continue;
-        const std::string hint = takesAFile(*option)
-                                     ? "for a file of that name write ./" + value
-                                     : "to mean it as the value write " + name + "=" + value;
-        error = name + ": " + quoteExcerpt(value) + " is an option, not a value (" +
-                quoteExcerpt(hint) + ")";
+        const std::string hint =
+            takesAFile(*option)
+                ? "for a file of that name write " + quoteExcerpt("./" + value)
+                : "to mean it as the value write " + quoteExcerpt(name + "=" + value);
+        error = name + ": " + quoteExcerpt(value) + " is an option, not a value (" + hint + ")";
         return false;
     }
     return true;

@@ -154,6 +154,7 @@ int render(RenderOptions options) {
     }
     progress.phase("writing", 0);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
+        progress.finish();  // the message gets a line of its own
         return fail("not enough memory to encode the PNG");
     }
     if (svg) svg->finish();
