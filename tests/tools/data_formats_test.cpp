@@ -196,7 +196,7 @@ TEST(RenderDataFormats, RefusesWhatItCannotReadInOneLine) {
                        "not a NumPy file: it starts with");
 }
 
-TEST(RenderDataFormats, EndsALineWithoutEndWithAClearLine) {
+TEST(RenderDataFormats, EndsEndlessInputWithAClearLine) {
     ScratchFolder folder;
     {
         std::ofstream out(folder.file("endless.txt"), std::ios::binary);
@@ -205,6 +205,10 @@ TEST(RenderDataFormats, EndsALineWithoutEndWithAClearLine) {
     }
     expectOneErrorLine(runTool({"--data", "-"}, "", folder.file("endless.txt")),
                        "standard input:1: a line longer than 64 MiB");
+    // Endless blank lines end too.
+    expectOneErrorLine(
+        runCommandLine({"sh", "-c", std::string("yes '' | ") + SURFACES_RENDER + " --data -"}),
+        "standard input:200000001: more than 200000000 lines");
 }
 
 namespace {
