@@ -101,6 +101,8 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                          lastSave, screen);
                     break;
                 case ViewerStep::Kind::quit:
+                    // What stays on the terminal, or in a window's last moment, is the full grid.
+                    showFull();
                     return end;
             }
         }
