@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plot/engine.h"
@@ -23,14 +24,6 @@ private:
     Canvas& canvas_;
     uint8_t colorMask_;
     EngineOptions options_;
-    // For each piece of a batch, the places of its segments that reach each band, band by band
-    // and in order within a band (band b's from starts[b] to starts[b + 1]); kept between
-    // batches to save allocating them again.
-    struct PieceBands {
-        std::vector<uint32_t> places;
-        std::vector<size_t> starts;
-        std::vector<size_t> filled;
-    };
-    std::vector<PieceBands> pieces_;
-    std::vector<uint16_t> bandOfRow_;
+    // The first and last row of each run of segments of a batch, kept between batches.
+    std::vector<std::pair<int16_t, int16_t>> runRows_;
 };

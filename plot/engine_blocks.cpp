@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "plot/thread_pool.h"
 
@@ -94,16 +95,35 @@ struct MapRow {
     size_t firstColumn;
 };
 
+// Room for values that are always written before they are read: it grows without being filled,
+// so that fresh pages are first touched by the tasks that write them, each on its own thread,
+// instead of all on the calling thread.
+template <typename T>
+class Room {
+public:
+    void reserve(size_t count) {
+        if (count <= capacity_) return;
+        data_.reset(new T[count]);
+        capacity_ = count;
+    }
+    T* data() { return data_.get(); }
+    T& operator[](size_t i) { return data_[i]; }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t capacity_ = 0;
+};
+
 // A block's working room. A redraw runs many times a second, and fresh buffers of this size
 // would come from the system each time, zero pages and all, so each thread keeps one set for
 // its next plot; a plot started from inside a sink's draw gets a set of its own.
 struct BlockBuffers {
     std::vector<BlockRow> rows;
     std::vector<StretchBox> boxes;
-    std::vector<ScreenPoint> own;
-    std::vector<ScreenPoint> separate;  // rows above that are no drawn row's own row
+    Room<ScreenPoint> own;
+    Room<ScreenPoint> separate;  // rows above that are no drawn row's own row
     std::vector<ScreenPoint> carried;
-    std::vector<Segment> segments;
+    Room<Segment> segments;
     std::vector<size_t> written;
     std::vector<const ScreenPoint*> above;
     std::vector<MapRow> toMap;
@@ -154,15 +174,15 @@ DrawShape shapeOf(const MeshSource& source) {
 // above it: mapped in this block, the last row of the block before, or none.
 void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers& b) {
     const size_t columns = shape.columns;
-    b.own.resize(n * columns);
-    b.segments.resize(n * shape.perRow);
+    b.own.reserve(n * columns);
+    b.segments.reserve(n * shape.perRow);
     b.written.resize(n * shape.cellChunks);
     b.above.resize(n);
     size_t separateRows = 0;
     for (size_t r = 0; r < n; ++r) {
         if (b.rows[r].hasAbove && !b.rows[r].aboveIsPrevious) ++separateRows;
     }
-    b.separate.resize(separateRows * columns);
+    b.separate.reserve(separateRows * columns);
     b.toMap.clear();
     for (size_t r = 0; r < n; ++r) b.toMap.push_back({b.rows[r].own, &b.own[r * columns], 0});
     size_t slot = 0;

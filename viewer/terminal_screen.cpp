@@ -2,6 +2,8 @@
 // status on the line under them, keys from standard input in key-at-a-time mode.
 #include <unistd.h>
 
+#include <chrono>
+
 #include "console/terminal_mode.h"
 #include "terminal/canvas_terminal.h"
 #include "viewer/frame.h"
@@ -17,10 +19,13 @@ public:
     int width() const override { return terminal_->width(); }
     int height() const override { return terminal_->height(); }
 
-    void waitEvents(std::vector<CanvasEvent>& events) override {
+    void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) override {
         const size_t before = events.size();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (events.size() == before) {
-            keys_.readKeys(-1, events);
+            const int left = millisecondsLeft(timeoutMs >= 0, until);
+            if (left == 0) return;
+            keys_.readKeys(left, events);
             const CanvasTerminal::Resize resize = terminal_->takeResize();
             if (resize == CanvasTerminal::Resize::newSize) {
                 CanvasEvent resized;

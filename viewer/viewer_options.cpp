@@ -11,7 +11,7 @@ const char* const kViewerHelp =
     "command that draws the last view as a PNG.\n"
     "\n"
     "Options:\n"
-    "  a, b, c, --surface, --data, --x, --y, --view, --colors, --threads\n"
+    "  a, b, c, --surface, --data, --format, --x, --y, --view, --colors, --threads\n"
     "                         what to draw, as for surfaces-render (see its --help)\n"
     "  --zoom FACTOR          the starting zoom of the fitted picture, as for surfaces-render\n"
     "  --size WIDTHxHEIGHT    the window's starting size in pixels, 16x16 to 16384x16384\n"

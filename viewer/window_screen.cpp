@@ -1,4 +1,6 @@
 // The viewer in a desktop window: frames 1:1 at the window's size, the status in the title.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "viewer/frame.h"
@@ -15,9 +17,14 @@ public:
     int width() const override { return window_->width(); }
     int height() const override { return window_->height(); }
 
-    void waitEvents(std::vector<CanvasEvent>& events) override {
+    void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) override {
         const size_t before = events.size();
-        while (events.size() == before) window_->waitEvents(kWaitSliceMs, events);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (events.size() == before) {
+            const int left = millisecondsLeft(timeoutMs >= 0, until);
+            if (left == 0) return;
+            window_->waitEvents(left < 0 ? kWaitSliceMs : std::min(left, kWaitSliceMs), events);
+        }
     }
 
     void show(const Canvas& canvas, const std::string& status) override {
