@@ -57,6 +57,7 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
     state.view = start;
     state.width = screen.width();
     state.height = screen.height();
+    fitZoom(state);
     FrameGrids grids(mesh, pacing);
     Canvas canvas;
     ViewerEnd end{start, state.width, state.height};
