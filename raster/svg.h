@@ -21,6 +21,10 @@ public:
     SvgPicture(int width, int height, const PaletteColor* colors, int count);
 
     void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    // Fills a polygon of `corners` points (x, y pairs in pixels, pixel k covering [k, k + 1))
+    // in the colour, over what was painted before. A run of polygons of one colour shares one
+    // path filled by the non-zero rule, so polygons wound the same way never cancel out.
+    void addPolygon(int color, const double* xy, int corners);
     // The whole document; the picture is complete after this and takes no more lines.
     std::string finish();
 
@@ -31,6 +35,7 @@ private:
     const PaletteColor* colors_;
     int count_;
     int currentColor_ = -1;
+    bool filling_ = false;   // the open path fills polygons rather than stroking lines
     bool penValid_ = false;  // the path's last point, where a following line may go on from
     bool relative_ = false;  // pairs written now are relative lines
     int16_t penX_ = 0;

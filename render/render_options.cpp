@@ -177,6 +177,9 @@ struct Given {
     std::vector<std::string> scenes;
     Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
     bool exact = false;
+    bool hidden = false;
+    bool fill = false;
+    bool noMesh = false;
     bool help = false;
     bool version = false;
 };
@@ -205,6 +208,9 @@ bool collect(const std::vector<std::string>& args, Given& given, std::string& er
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
     app.add_flag("--exact", given.exact);
+    app.add_flag("--hidden", given.hidden);
+    app.add_flag("--fill", given.fill);
+    app.add_flag("--no-mesh", given.noMesh);
     app.add_flag("-h,--help", given.help);
     app.add_flag("--version", given.version);
     app.add_option("scene", given.scenes);
@@ -243,9 +249,11 @@ bool collect(const std::vector<std::string>& args, Given& given, std::string& er
     for (const auto& [name, values] : valued) {
         if (!checkOnce(app, name, *values, error)) return false;
     }
-    if (app.count("--exact") > 1) {
-        error = "--exact: given twice";
-        return false;
+    for (const char* flag : {"--exact", "--hidden", "--fill", "--no-mesh"}) {
+        if (app.count(flag) > 1) {
+            error = std::string(flag) + ": given twice";
+            return false;
+        }
     }
     return true;
 }
@@ -314,6 +322,18 @@ bool readSource(const Given& given, RenderOptions& options, std::string& error) 
     options.exact = given.exact;
     if (options.exact && options.source != SurfaceSource::builtin) {
         error = "--exact: only for the built-in surfaces (a scene or sincos, normal, mandelbrot)";
+        return false;
+    }
+    options.hidden = given.hidden;
+    options.fill = given.fill;
+    options.mesh = !given.noMesh;
+    if (options.exact && (options.hidden || options.fill)) {
+        error = std::string(options.hidden ? "--hidden" : "--fill") +
+                ": the menu's passes (--exact) draw the see-through mesh only";
+        return false;
+    }
+    if (given.noMesh && !options.fill) {
+        error = "--no-mesh: only with --fill";
         return false;
     }
     if (!sceneGiven && options.source == SurfaceSource::builtin) {
