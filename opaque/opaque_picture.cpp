@@ -80,9 +80,16 @@ int16_t contrastingColor(int16_t color, const PaletteColor* colors, int count) {
 
 bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
                 const OpaqueStyle& style, const OpaqueTargets& targets, int threads) {
+    return drawOpaque(mesh, view, limits, PictureFrame{limits.maxX + 1, limits.maxY + 1, 0, 0},
+                      style, targets, threads);
+}
+
+bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+                const PictureFrame& frame, const OpaqueStyle& style, const OpaqueTargets& targets,
+                int threads) {
     threads = threadCount(threads);
     ScreenMesh screen;
-    if (!mapMesh(mesh, view, limits, screen, threads)) return false;
+    if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
     DepthBuffer depth;
     fillDepth(screen, depth, threads);
     std::vector<VisiblePiece> pieces;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "opaque/screen_mesh.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "raster/palette.h"
@@ -26,9 +27,14 @@ struct OpaqueTargets {
     SegmentSink* segments = nullptr;
 };
 
-// Draws the opaque picture; false, with nothing drawn, where plotKept would draw nothing. The
-// segments that nothing hides are the engine's, in its order, so a picture where the surface
-// hides nothing equals the see-through one. Every result is the same at any thread count.
+// Draws the opaque picture of the mesh fitted to the limits into the frame; false, with nothing
+// drawn, where plotKept would draw nothing. The segments that nothing hides are the engine's, in
+// its order, so a picture where the surface hides nothing equals the see-through one. Every
+// result is the same at any thread count.
+bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+                const PictureFrame& frame, const OpaqueStyle& style, const OpaqueTargets& targets,
+                int threads);
+// The same in a frame of the limits' own size.
 bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
                 const OpaqueStyle& style, const OpaqueTargets& targets, int threads);
 

@@ -13,7 +13,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The vertex at column i of a vertex row, as the engine places it.
 ScreenVertex mapVertex(const KeptMesh& mesh, const VertexRow& row, size_t i, const BoundingBox& box,
-                       const ViewTransform& view, bool reversed) {
+                       const ViewTransform& view, const PictureFrame& frame, bool reversed) {
     ScreenVertex v{kNaN, kNaN, kNaN, 0, 0, 0, true};
     const double z = row.heights[i];
     const double x = row.xs.empty() ? mesh.xs[i] : row.xs[i];
@@ -24,8 +24,12 @@ ScreenVertex mapVertex(const KeptMesh& mesh, const VertexRow& row, size_t i, con
     const Point3 p{x, y, z};
     const Point3 projected = projectPoint(view, p);
     toScreen(box, projected, v.px, v.py, v.color);
-    v.x = static_cast<double>(box.screenMaxX) * ((projected.x - box.xMin) / box.xExtent);
-    v.y = static_cast<double>(box.screenMaxY) * ((projected.y - box.yMin) / box.yExtent);
+    v.px = static_cast<int16_t>(v.px - frame.shiftX);
+    v.py = static_cast<int16_t>(v.py - frame.shiftY);
+    v.x = static_cast<double>(box.screenMaxX) * ((projected.x - box.xMin) / box.xExtent) -
+          frame.shiftX;
+    v.y = static_cast<double>(box.screenMaxY) * ((projected.y - box.yMin) / box.yExtent) -
+          frame.shiftY;
     const double* m = view.matrix;
     const double b = (p.x + view.eyeOffset.x) * m[3] + (p.y + view.eyeOffset.y) * m[4] +
                      (p.z + view.eyeOffset.z) * m[5];
@@ -46,13 +50,13 @@ bool readsReversed(const ViewTransform& view) {
     return eyeBelow == upright;
 }
 
-bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, ScreenMesh& out,
-             int threads) {
+bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+             const PictureFrame& frame, ScreenMesh& out, int threads) {
     out = ScreenMesh{};
     BoundingBox box;
     if (mesh.xs.empty() || !fitKept(mesh, view, limits, box, EngineOptions{threads})) return false;
-    out.width = limits.maxX + 1;
-    out.height = limits.maxY + 1;
+    out.width = frame.width;
+    out.height = frame.height;
     out.columns = mesh.xs.size();
     out.depthReversed = readsReversed(view);
     out.eyeX = 0.0 - view.eyeOffset.x;
@@ -62,7 +66,7 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     parallelFor(mesh.vertexRows.size(), threads, [&](size_t r) {
         for (size_t i = 0; i < columns; ++i) {
             out.vertices[r * columns + i] =
-                mapVertex(mesh, mesh.vertexRows[r], i, box, view, out.depthReversed);
+                mapVertex(mesh, mesh.vertexRows[r], i, box, view, frame, out.depthReversed);
         }
     });
 

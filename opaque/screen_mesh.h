@@ -9,12 +9,21 @@
 
 #include "plot/engine.h"
 
+// The picture the mesh is drawn into: its size, and the whole pixels subtracted from every column
+// and row that the fit gives (a zoomed picture is a crop of the plot fitted to larger limits).
+struct PictureFrame {
+    int width = 0;
+    int height = 0;
+    int shiftX = 0;
+    int shiftY = 0;
+};
+
 struct ScreenVertex {
-    double x, y;  // in pixels before truncation: pixel k covers [k, k + 1)
+    double x, y;  // in the picture's pixels before truncation: pixel k covers [k, k + 1)
     // Larger is nearer to the person reading the picture; NaN where the vertex is a hole or
     // lies at or behind the transform's eye, where no depth can be placed.
     double near;
-    int16_t px, py, color;  // as the engine maps the vertex
+    int16_t px, py, color;  // as the engine maps the vertex, shifted as the frame says
     bool hole;
 };
 
@@ -46,10 +55,10 @@ struct ScreenMesh {
 // Whether the picture of the view reads with its depth reversed (see ScreenMesh).
 bool readsReversed(const ViewTransform& view);
 
-// Maps the mesh with the box the engine fits; false, with nothing mapped, where the engine would
-// draw nothing.
-bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, ScreenMesh& out,
-             int threads);
+// Maps the mesh with the box the engine fits to the limits; false, with nothing mapped, where the
+// engine would draw nothing.
+bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+             const PictureFrame& frame, ScreenMesh& out, int threads);
 
 // The i-th corner of a cell half (0 or 1), i below 3.
 inline uint32_t halfCorner(const ScreenCell& cell, int half, int i) {

@@ -6,6 +6,7 @@
 
 #include "plot/engine.h"
 #include "scene/scenes.h"
+#include "surface/data_file.h"
 
 // Where the heights come from.
 enum class SurfaceSource {
@@ -28,12 +29,14 @@ struct RenderOptions {
     bool viewGiven = false;
     std::shared_ptr<const RowSurface> formula;  // compiled while the options are read
     std::string dataPath;                       // "-" is standard input
+    DataFormat dataFormat = DataFormat::guess;  // --format
     MatrixAxis dataX, dataY;
 
     int width = 640;
     int height = 480;
     int colors = 16;
-    int threads = 0;  // 0: one per core
+    double zoom = 1.0;  // the fitted picture enlarged about its centre (render/zoom.h)
+    int threads = 0;    // 0: one per core
     bool exact = false;
     // Opaque surfaces: hidden lines removed; cells filled with their colours, the visible mesh
     // lines over them unless mesh is false.

@@ -28,7 +28,9 @@
 #include "render/progress.h"
 #include "render/render_options.h"
 #include "render/sinks.h"
+#include "render/zoom.h"
 #include "scene/scenes.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 #include "tools/render_help.h"
 
@@ -71,10 +73,14 @@ bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, i
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
-    if (!loadPlotSource(options, source, error)) return fail(error);
+    std::string note;
+    // An opaque picture keeps every height, so a large NumPy file is read rather than streamed.
+    const bool opaque = options.hidden || options.fill;
+    if (!loadPlotSource(options, source, error, &note, !opaque)) return fail(error);
+    if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
-    // the log goes out in chunks as it grows, however large the grid.
+    // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
     std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
     std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
@@ -95,6 +101,8 @@ int render(RenderOptions options) {
     const PlotLimits limits{static_cast<int16_t>(options.width - 1),
                             static_cast<int16_t>(options.height - 1), colorMask};
     const EngineOptions engine{options.threads};
+    Zoom zoom;
+    zoomLimits(limits, options.zoom, zoom);  // the options checked that it fits
 
     LineLog log(linesOut);
     const PaletteColor* colors = wide ? kInferno : kPalette;
@@ -103,13 +111,13 @@ int render(RenderOptions options) {
     if (options.writePng) canvas = Canvas(options.width, options.height);
     std::unique_ptr<SvgPicture> svg;
     if (options.writeSvg) {
-        svg = std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount);
+        svg =
+            std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount, svgOut);
     }
 
     CountingSink counting(progress);
     std::vector<SegmentSink*> sinks{&counting};
     if (options.writeLines) sinks.push_back(&log);
-    const bool opaque = options.hidden || options.fill;
     std::unique_ptr<SvgSink> svgSink;
     if (svg && !opaque) {
         svgSink = std::make_unique<SvgSink>(*svg);
@@ -140,7 +148,8 @@ int render(RenderOptions options) {
         style.mesh = options.mesh;
         style.colors = colors;
         style.colorCount = colorCount;
-        drawOpaque(mesh, view, limits, style,
+        drawOpaque(mesh, view, zoom.limits,
+                   PictureFrame{options.width, options.height, zoom.shiftX, zoom.shiftY}, style,
                    OpaqueTargets{options.writePng ? &canvas : nullptr, svg.get(), &fan},
                    options.threads);
     } else if (options.exact) {
@@ -148,32 +157,36 @@ int render(RenderOptions options) {
         CanvasDevice canvasDevice(canvas, colorMask);
         FanOutSink fan(sinks);
         SinkDevice device(&fan, options.writePng ? &canvasDevice : nullptr, limits);
+        ZoomedDevice zoomed(device, zoom);
         progress.phase("measuring and drawing", 2 * columns * rows);
-        plotScene(options.scene, limits.maxX, limits.maxY, limits.maxColor, device);
+        plotScene(options.scene, zoom.limits.maxX, zoom.limits.maxY, zoom.limits.maxColor, zoomed);
         device.flush();
     } else {
         CanvasSink canvasSink(canvas, colorMask, engine);
         if (options.writePng) sinks.push_back(&canvasSink);
         FanOutSink fan(sinks);
+        ZoomedSink zoomed(fan, zoom);
         const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
                                             options.scene.azimuth, options.scene.distance);
         if (options.source == SurfaceSource::data) {
             progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            plotMatrix(matrix, view, limits, fan, engine);
+            if (source.streamed) {
+                plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
+            } else {
+                plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+            }
         } else {
             progress.phase("evaluating and drawing",
                            (columns + 1) * (rows + 1) + 2 * columns * rows);
-            plotSampled(sampled, view, limits, fan, engine);
+            plotSampled(sampled, view, zoom.limits, zoomed, engine);
         }
     }
     progress.phase("writing", 0);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
+        progress.finish();  // the message gets a line of its own
         return fail("not enough memory to encode the PNG");
     }
-    if (svgOut != nullptr) {
-        const std::string text = svg->finish();
-        std::fwrite(text.data(), 1, text.size(), svgOut);
-    }
+    if (svg) svg->finish();
     std::string ignored;  // a failed write is reported by the commit, naming the output
     log.finish(ignored);
     const bool written = outputs.commit(error);

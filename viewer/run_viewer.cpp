@@ -9,10 +9,25 @@
 
 namespace {
 constexpr const char* kSaveStem = "surfaces-view";
+constexpr const char* kCoarseStatus = " (coarse while turning)";
 
-void save(const std::string& extension, const std::string& bytes, ViewerScreen& screen) {
+// The number of the last picture saved and what it shows: a picture of the same view in the
+// other format takes the same number.
+struct LastSave {
+    int number = 0;
+    ViewState view{};
+    int width = 0;
+    int height = 0;
+};
+
+void save(const std::string& extension, const std::string& bytes, const ViewerEnd& shown,
+          LastSave& last, ViewerScreen& screen) {
+    const bool sameView = last.number > 0 && last.view == shown.view && last.width == shown.width &&
+                          last.height == shown.height;
+    int number = sameView ? last.number : 0;
     std::string name, error;
-    if (saveNewFile(kSaveStem, extension, bytes, name, error)) {
+    if (savePictureFile(kSaveStem, extension, {"png", "svg"}, bytes, number, name, error)) {
+        last = {number, shown.view, shown.width, shown.height};
         screen.say("saved " + name, false);
     } else {
         screen.say("surfaces-view: cannot save the picture: " + error, true);
@@ -29,48 +44,72 @@ std::string pngOf(const Canvas& canvas, const FrameColors& palette) {
 }  // namespace
 
 std::string statusLine(const ViewState& view, int width, int height) {
-    return "surfaces-view " + viewArgument(view) + " " + std::to_string(width) + "x" +
-           std::to_string(height);
+    const std::string zoom = zoomArgument(view);
+    return "surfaces-view " + viewArgument(view) + (zoom.empty() ? "" : " " + zoom) + " " +
+           std::to_string(width) + "x" + std::to_string(height);
 }
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
-                    const EngineOptions& options, int colors) {
+                    const EngineOptions& options, int colors, const FramePacing& pacing) {
     const FrameColors palette = frameColors(colors);
     ViewerState state;
     state.start = start;
     state.view = start;
     state.width = screen.width();
     state.height = screen.height();
+    FrameGrids grids(mesh, pacing);
     Canvas canvas;
     ViewerEnd end{start, state.width, state.height};
     bool drawn = false;
+    LastSave lastSave;
+    bool coarse = false;  // the picture on show is of a coarser grid
+    auto show = [&](const KeptMesh& grid, const ViewState& view, int width, int height) {
+        grids.draw(grid, view, width, height, canvas, options, colors);
+        coarse = &grid != &grids.full();
+        // A coarse frame says so, so that nobody takes it for the picture the command draws.
+        screen.show(canvas,
+                    statusLine(view, canvas.width, canvas.height) + (coarse ? kCoarseStatus : ""));
+        end = {view, canvas.width, canvas.height};
+        drawn = true;
+        // The grid for turning from here is made now, while the view rests, not in the first
+        // frame of the turn.
+        if (!coarse) grids.moving();
+    };
+    // The picture on show as the full grid draws it, for a save or a view at rest.
+    auto showFull = [&] {
+        if (coarse) show(grids.full(), end.view, end.width, end.height);
+    };
     std::vector<CanvasEvent> events;
     for (;;) {
         for (const ViewerStep& step : planSteps(state, drawn, events)) {
             switch (step.kind) {
                 case ViewerStep::Kind::draw:
-                    drawFrame(mesh, step.view, step.width, step.height, canvas, options, colors);
-                    screen.show(canvas, statusLine(step.view, canvas.width, canvas.height));
-                    end = {step.view, canvas.width, canvas.height};
-                    drawn = true;
+                    // The first picture is the full grid's, which also tells what a frame costs.
+                    show(drawn ? grids.moving() : grids.full(), step.view, step.width, step.height);
                     break;
                 case ViewerStep::Kind::present:
                     screen.present();
                     break;
                 case ViewerStep::Kind::savePng:
-                    save("png", pngOf(canvas, palette), screen);
+                    showFull();
+                    save("png", pngOf(canvas, palette), end, lastSave, screen);
                     break;
                 case ViewerStep::Kind::saveSvg:
                     // The picture last drawn, as a drawing of the same segments.
                     save("svg",
-                         drawSvgFrame(mesh, end.view, end.width, end.height, options, colors),
-                         screen);
+                         drawSvgFrame(mesh, end.view, end.width, end.height, options, colors), end,
+                         lastSave, screen);
                     break;
                 case ViewerStep::Kind::quit:
                     return end;
             }
         }
         events.clear();
-        screen.waitEvents(events);
+        if (!coarse) {
+            screen.waitEvents(events, -1);
+            continue;
+        }
+        screen.waitEvents(events, pacing.restMs);
+        if (events.empty()) showFull();
     }
 }

@@ -1,6 +1,8 @@
 // surfaces-view: a surface turned by hand, in a window, in the terminal or off screen, and at the
 // end the render tool's command for the last view.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,13 @@
 #include "render/plot_source.h"
 #include "viewer/render_command.h"
 #include "viewer/run_viewer.h"
+#include "viewer/view_controls.h"
 #include "viewer/viewer_options.h"
 #include "viewer/viewer_screen.h"
+
+#ifndef SURFACES_VERSION
+#define SURFACES_VERSION "unknown"
+#endif
 
 namespace {
 constexpr int kBadUse = 2;
@@ -51,18 +58,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
         return kBadUse;
     }
-    if (options.help) {
-        std::fputs(kViewerHelp, stdout);
-        return std::fflush(stdout) == 0 ? 0 : kBadUse;
+    if (options.help || options.version) {
+        std::fputs(options.help ? kViewerHelp : "surfaces-view " SURFACES_VERSION "\n", stdout);
+        if (std::fflush(stdout) == 0) return 0;
+        std::fprintf(stderr, "surfaces-view: standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return kBadUse;
     }
 
     // The heights are computed once; every frame after that only projects and draws.
     RenderOptions& render = options.render;
     PlotSource source;
-    if (!loadPlotSource(render, source, error)) {
+    std::string note;
+    if (!loadPlotSource(render, source, error, &note)) {
         std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
         return kBadUse;
     }
+    if (!note.empty()) std::fprintf(stderr, "surfaces-view: note: %s\n", note.c_str());
     chooseDefaultView(source, source.function.get(), render);
     const EngineOptions engine{render.threads};
     const KeptMesh mesh =
@@ -71,7 +83,9 @@ int main(int argc, char** argv) {
                                                      render.scene.yRange},
                                       engine);
     const SceneDefinition& scene = render.scene;
-    const ViewState start{scene.elevation, scene.roll, scene.azimuth, scene.distance};
+    // A view the viewer chose is shown in short numbers, which it then draws exactly.
+    const double distance = render.viewGiven ? scene.distance : roundedDistance(scene.distance);
+    const ViewState start{scene.elevation, scene.roll, scene.azimuth, distance, render.zoom};
 
     ViewerEnd end{};
     {

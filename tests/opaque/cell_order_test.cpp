@@ -18,7 +18,7 @@ TEST(OpaqueCellOrder, PaintingBackToFrontLeavesTheNearestCellOnTop) {
         SCOPED_TRACE(v[2]);
         const ViewTransform view = makeView(v[0], v[1], v[2], v[3]);
         ScreenMesh screen;
-        ASSERT_TRUE(mapMesh(mesh, view, kLimits, screen, 0));
+        ASSERT_TRUE(mapMesh(mesh, view, kLimits, PictureFrame{640, 480}, screen, 0));
         DepthBuffer depth;
         fillDepth(screen, depth, 0);
         const std::vector<uint32_t> order = cellsBackToFront(mesh, screen);

@@ -30,7 +30,7 @@ struct Cut {
 
 Cut cut(const KeptMesh& mesh, const ViewTransform& view) {
     Cut c;
-    EXPECT_TRUE(mapMesh(mesh, view, kLimits, c.screen, 4));
+    EXPECT_TRUE(mapMesh(mesh, view, kLimits, PictureFrame{640, 480}, c.screen, 4));
     fillDepth(c.screen, c.depth, 4);
     findVisible(c.screen, c.depth, c.pieces, 4);
     c.seen.resize(c.screen.segments.size());

@@ -188,7 +188,7 @@ Reference referenceOf(const KeptMesh& mesh, const ViewTransform& view, bool reve
 // The pixels of the visible pieces, or of every segment, as 1.
 Canvas piecePixels(const KeptMesh& mesh, const ViewTransform& view, bool hidden) {
     ScreenMesh screen;
-    EXPECT_TRUE(mapMesh(mesh, view, kLimits, screen, 0));
+    EXPECT_TRUE(mapMesh(mesh, view, kLimits, PictureFrame{640, 480}, screen, 0));
     DepthBuffer depth;
     fillDepth(screen, depth, 0);
     std::vector<VisiblePiece> pieces;
