@@ -231,10 +231,6 @@ bool readSource(const GivenOptions& given, RenderOptions& options, std::string& 
                 ": the menu's passes (--exact) draw the see-through mesh only";
         return false;
     }
-    if (given.noMesh && !options.fill) {
-        error = "--no-mesh: only with --fill";
-        return false;
-    }
     if (!sceneGiven && options.source == SurfaceSource::builtin) {
         const std::pair<bool, const char*> required[] = {
             {given.x.given(), "--x"}, {given.y.given(), "--y"}, {given.view.given(), "--view"}};
