@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "opaque/cell_order.h"
@@ -17,6 +18,18 @@
 namespace {
 int brightness(const PaletteColor& c) {
     return 299 * c.red + 587 * c.green + 114 * c.blue;
+}
+
+// The point of the line from a to b (whole pixels) across pixel p on its long axis.
+void onLine(const ScreenVertex& a, const ScreenVertex& b, const LinePixel& p, double point[2]) {
+    const int dx = b.px - a.px, dy = b.py - a.py;
+    if (std::abs(dx) >= std::abs(dy)) {
+        point[0] = p.x;
+        point[1] = dx == 0 ? a.py : a.py + static_cast<double>(p.x - a.px) * dy / dx;
+    } else {
+        point[0] = a.px + static_cast<double>(p.y - a.py) * dx / dy;
+        point[1] = p.y;
+    }
 }
 
 int colorIndex(int color, int count) {
@@ -141,8 +154,14 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                 }
             }
         }
-        if (targets.svg != nullptr) {
+        if (targets.svg != nullptr && piece.whole) {
             targets.svg->addLine(drawn.color, drawn.x1, drawn.y1, drawn.x2, drawn.y2);
+        } else if (targets.svg != nullptr) {
+            // The stretch as a part of the whole line, so that it covers the line's own pixels.
+            double from[2], to[2];
+            onLine(a, b, pixels[piece.first], from);
+            onLine(a, b, pixels[piece.last], to);
+            targets.svg->addLinePart(color, from[0], from[1], to[0], to[1]);
         }
         batch.push_back(drawn);
         if (batch.size() == 4096) handOn();

@@ -106,6 +106,31 @@ void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
     }
 }
 
+void SvgPicture::addLinePart(int color, double fromX, double fromY, double toX, double toY) {
+    if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
+    const int index = ((color % count_) + count_) % count_;
+    if (index != currentColor_ || filling_) {
+        closePath();
+        const PaletteColor& c = colors_[index];
+        text_ += "<path stroke=\"#";
+        appendHex(text_, c.red);
+        appendHex(text_, c.green);
+        appendHex(text_, c.blue);
+        text_ += "\" d=\"";
+        currentColor_ = index;
+    }
+    // Absolute, so that the whole-pixel lines after it start afresh.
+    text_ += 'M';
+    appendFixed(text_, fromX);
+    text_ += ' ';
+    appendFixed(text_, fromY);
+    text_ += 'L';
+    appendFixed(text_, toX);
+    text_ += ' ';
+    appendFixed(text_, toY);
+    penValid_ = false;
+}
+
 void SvgPicture::addPolygon(int color, const double* xy, int corners) {
     if (corners < 3) return;
     if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
