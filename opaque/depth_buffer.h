@@ -16,11 +16,8 @@ struct DepthBuffer {
     int width = 0, height = 0;
     std::vector<double> near;
     std::vector<uint32_t> half;
+    // How fast the nearest half's nearness changes across one pixel there (|d/dx| + |d/dy|).
+    std::vector<float> slope;
 };
 
 void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads);
-
-// The nearness of a cell half's plane at a point of the picture, and how fast it changes across
-// one pixel (|d/dx| + |d/dy|); false for a half whose picture has no area.
-bool halfPlane(const ScreenMesh& mesh, uint32_t half, double x, double y, double& near,
-               double& slope);

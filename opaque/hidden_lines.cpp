@@ -12,8 +12,8 @@ namespace {
 constexpr size_t kRun = 4096;
 constexpr double kPixelReach = 1.25;
 
-bool pixelInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, const ScreenSegment& s,
-                  const ScreenVertex& a, const ScreenVertex& b, const LinePixel& p) {
+bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const ScreenVertex& a,
+                  const ScreenVertex& b, const LinePixel& p) {
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
@@ -28,10 +28,10 @@ bool pixelInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, const Scree
     double t = length2 > 0.0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     const double near = a.near + t * (b.near - a.near);
-    double front = 0.0, slope = 0.0;
-    if (!halfPlane(mesh, half, cx, cy, front, slope)) return true;
-    const double reach = kPixelReach * slope + 1e-12 * std::fabs(front);
-    return near >= buffer.near[at] - reach;
+    const double front = buffer.near[at];
+    const double reach =
+        kPixelReach * static_cast<double>(buffer.slope[at]) + 1e-12 * std::fabs(front);
+    return near >= front - reach;
 }
 
 void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index,
@@ -47,7 +47,7 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
     const size_t before = out.size();
     bool open = false;
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const bool seen = pixelInSight(mesh, buffer, s, a, b, pixels[i]);
+        const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
         if (seen && !open) out.push_back({index, static_cast<uint32_t>(i), 0, false});
         if (seen) out.back().last = static_cast<uint32_t>(i);
         open = seen;

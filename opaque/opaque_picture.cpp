@@ -118,6 +118,14 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
 
+    // The lines' colours over filled cells, one a colour number.
+    std::vector<int16_t> contrast;
+    if (style.fill) {
+        for (int c = 0; c < style.colorCount; ++c) {
+            contrast.push_back(
+                contrastingColor(static_cast<int16_t>(c), style.colors, style.colorCount));
+        }
+    }
     std::vector<LinePixel> pixels;
     std::vector<Segment> batch;
     const auto handOn = [&]() {
@@ -131,7 +139,9 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         const ScreenVertex& a = screen.vertices[s.from];
         const ScreenVertex& b = screen.vertices[s.to];
         int16_t color = std::min(a.color, b.color);
-        if (style.fill) color = contrastingColor(color, style.colors, style.colorCount);
+        if (style.fill) {
+            color = contrast[static_cast<size_t>(colorIndex(color, style.colorCount))];
+        }
         Segment drawn{color, a.px, a.py, b.px, b.py};
         if (!piece.whole) {
             linePixels(a.px, a.py, b.px, b.py, pixels);

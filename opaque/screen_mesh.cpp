@@ -101,6 +101,7 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         if (out.vertices[from].hole || out.vertices[to].hole) return;
         out.segments.push_back({from, to, {a, b}});
     };
+    out.segments.reserve(drawn * (2 * cellsPerRow + 1));
     for (size_t r = 0; r < drawn; ++r) {
         const DrawnRow& row = mesh.drawnRows[r];
         const auto own = static_cast<uint32_t>(row.own * columns);

@@ -145,7 +145,6 @@ void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16
 }
 
 void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out) {
-    out.clear();
     const int dx = x2 - x1;
     const int dy = y2 - y1;
     const bool wide = std::abs(dx) >= std::abs(dy);
