@@ -29,8 +29,7 @@ struct GivenOptions {
 };
 
 // What both programs take: a scene letter, --surface, --data, --format, --x, --y, --view, --zoom,
-// --size,
-// --colors, --threads, --hidden, --fill, --no-mesh, -h/--help and --version.
+// --size, --colors, --threads, --hidden, --fill, --no-mesh, -h/--help and --version.
 void addSharedOptions(CLI::App& app, GivenOptions& given);
 // The render tool's own: --lines, --png, --svg and --exact.
 void addOutputOptions(CLI::App& app, GivenOptions& given);
