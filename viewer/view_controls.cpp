@@ -103,6 +103,12 @@ Effect applyKey(ViewerState& state, const console::KeyPress& key) {
             v = state.start;
             state.dragX = state.dragY = 0;
             return Effect::changed;
+        case 'h':
+            v.hidden = !v.hidden;
+            return Effect::changed;
+        case 'f':
+            v.fill = !v.fill;
+            return Effect::changed;
         case 's':
             return Effect::savePng;
         case 'S':
