@@ -1,12 +1,10 @@
 // Numbers of the view in their shortest round-trip form.
 #include "viewer/view_state.h"
 
-#include <charconv>
+#include "text/float_text.h"
 
 std::string shortestText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return shortestDecimal(value);
 }
 
 std::string viewArgument(const ViewState& view) {
