@@ -1,5 +1,5 @@
 // The render tool's --help text, which is also its manual page.
-#include "tools/render_options.h"
+#include "tools/render_help.h"
 
 const char* const kRenderHelp =
     "usage: surfaces-render [a|b|c] [options]\n"

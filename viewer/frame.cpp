@@ -7,7 +7,7 @@
 #include "plot/canvas_sink.h"
 #include "raster/colormap.h"
 #include "raster/svg.h"
-#include "tools/sinks.h"
+#include "render/sinks.h"
 
 namespace {
 constexpr int kLargestSide = INT16_MAX + 1;  // the limits are 16-bit pixel numbers

@@ -10,7 +10,7 @@
 #include "console/terminal_mode.h"
 #include "graphics/display_choice.h"
 #include "plot/engine.h"
-#include "tools/plot_source.h"
+#include "render/plot_source.h"
 #include "viewer/render_command.h"
 #include "viewer/run_viewer.h"
 #include "viewer/viewer_options.h"

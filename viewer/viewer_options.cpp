@@ -4,8 +4,8 @@
 
 #include <charconv>
 
+#include "render/render_options.h"
 #include "text/quote.h"
-#include "tools/render_options.h"
 
 const char* const kViewerHelp =
     "usage: surfaces-view [a|b|c] [surface options] [--size WxH]\n"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/render_options.h"
+#include "render/render_options.h"
 
 struct ViewerOptions {
     bool help = false;

@@ -1,5 +1,5 @@
 // The default view: fixed angles, and a distance from the plot's size.
-#include "tools/default_view.h"
+#include "render/default_view.h"
 
 #include <algorithm>
 #include <cmath>

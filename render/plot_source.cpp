@@ -1,14 +1,14 @@
 // Loading what to plot, and the view it gets when none is given.
-#include "tools/plot_source.h"
+#include "render/plot_source.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "render/default_view.h"
 #include "surface/function_surface.h"
 #include "surface/height_file.h"
 #include "text/quote.h"
-#include "tools/default_view.h"
 
 namespace {
 bool loadMatrix(const RenderOptions& options, HeightMatrix& matrix, std::string& error) {

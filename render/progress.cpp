@@ -1,6 +1,6 @@
 // The progress line's thread: it sleeps until the first half second is over, then redraws the
 // line with a carriage return and an erase to the end of the line.
-#include "tools/progress.h"
+#include "render/progress.h"
 
 #include <unistd.h>
 

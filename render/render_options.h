@@ -57,5 +57,3 @@ constexpr int kMaxSide = 16384;
 // line cannot drive a terminal; nothing has been written then.
 bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
                         std::string& error);
-
-extern const char* const kRenderHelp;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plot/engine.h"
-#include "tools/render_options.h"
+#include "render/render_options.h"
 
 struct PlotSource {
     bool isMatrix = false;

@@ -1,7 +1,7 @@
 // Command-line parsing of surfaces-render: CLI11 finds the options and their values, and every
 // value is checked here, each number read as the correctly rounded double, before anything is
 // drawn or written.
-#include "tools/render_options.h"
+#include "render/render_options.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>

@@ -1,5 +1,5 @@
 // Line log text, kept or streamed.
-#include "tools/line_log.h"
+#include "render/line_log.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,0 +1,4 @@
+// The render tool's --help text.
+#pragma once
+
+extern const char* const kRenderHelp;
