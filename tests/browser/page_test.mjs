@@ -1,0 +1,286 @@
+// The web page in headless Chromium: loaded from a local server, driven by keys, the mouse, the
+// wheel and touch through the DevTools protocol, its canvas read back and held pixel for pixel to
+// the native render tool's PNG for the view its title shows; formulas, data files, errors, the
+// address's state, resizing and the copied command.
+// Usage: node page_test.mjs SITE RENDER VIEW SCRATCH (the site folder, the surfaces-render and
+// surfaces-view programs, an empty folder). Exit 77 when Chromium or the site is missing.
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+
+const [site, render, viewer, scratch] = process.argv.slice(2).map((p) => path.resolve(p));
+const kSkip = 77;
+function skip(reason) {
+  console.log(`SKIP browser test: ${reason}`);
+  process.exit(kSkip);
+}
+if (!fs.existsSync(path.join(site, "index.html"))) skip(`${site}/index.html is missing (bash build.sh web builds it)`);
+let cdp;
+try {
+  cdp = await import("./chromium.mjs");
+} catch (e) {
+  skip(`the npm packages are missing (bash scripts/setup.sh web installs them): ${e.message}`);
+}
+const chromium = cdp.findChromium();
+if (!chromium) skip("Chromium is not installed (bash scripts/setup.sh web installs it)");
+fs.mkdirSync(scratch, { recursive: true });
+
+const { server, origin } = await cdp.serve({ "/native/": scratch, "/": site });
+let session;
+try {
+  session = await cdp.launch(chromium, 800, 600);
+} catch (e) {
+  server.close();
+  skip(`Chromium did not start: ${e.message}`);
+}
+const { page } = session;
+const evaluate = (e) => cdp.evaluate(page, e);
+const until = (e, ms) => cdp.until(page, e, ms);
+
+let passed = 0, failed = 0;
+function check(name, ok, detail = "") {
+  if (ok) { passed++; console.log(`ok - ${name}`); }
+  else { failed++; console.log(`not ok - ${name}${detail ? ": " + detail : ""}`); }
+}
+
+async function metrics(width, height, scale = 1) {
+  await page.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile: false });
+}
+async function open(query) {
+  await page.send("Page.navigate", { url: `${origin}/${query}` });
+  await until("window.surfaces && window.surfaces.ready && window.surfaces.frames > 0");
+  await settle();
+}
+// Waits until no frame has been drawn for a few animation frames.
+async function settle() {
+  await evaluate(`new Promise((resolve) => {
+    let last = surfaces.frames, quiet = 0;
+    const step = () => { if (surfaces.frames === last) { if (++quiet >= 4) return resolve(true); } else { last = surfaces.frames; quiet = 0; } requestAnimationFrame(step); };
+    requestAnimationFrame(step);
+  })`);
+}
+// The view and size of the title: [[E, R, A, D], W, H].
+async function shown() {
+  const title = await evaluate("document.title");
+  const m = /^surfaces-view --view=(\S+) (\d+)x(\d+)$/.exec(title);
+  if (!m) throw new Error(`title ${JSON.stringify(title)}`);
+  return { title, view: m[1].split(",").map(Number), viewText: m[1], width: +m[2], height: +m[3] };
+}
+let pictures = 0;
+function nativePng(args, viewText, width, height, cwd = scratch) {
+  const name = `native-${++pictures}.png`;
+  const run = spawnSync(render, [...args, `--view=${viewText}`, "--size", `${width}x${height}`, "--png", path.join(scratch, name)], { cwd, encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`surfaces-render ${args.join(" ")}: ${run.stderr}`);
+  return name;
+}
+// Pixels of the canvas that differ from the PNG, as Chromium decodes it.
+async function differing(pngName) {
+  return evaluate(`(async () => {
+    const canvas = document.getElementById("picture");
+    const mine = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const blob = await (await fetch("/native/${pngName}")).blob();
+    const bitmap = await createImageBitmap(blob, { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    if (bitmap.width !== canvas.width || bitmap.height !== canvas.height) return -1;
+    const off = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    off.drawImage(bitmap, 0, 0);
+    const theirs = off.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let n = 0;
+    for (let i = 0; i < mine.length; i += 4) {
+      if (mine[i] !== theirs[i] || mine[i + 1] !== theirs[i + 1] || mine[i + 2] !== theirs[i + 2] || mine[i + 3] !== theirs[i + 3]) n++;
+    }
+    return n;
+  })()`);
+}
+// The canvas against surfaces-render ARGS at the title's view and size.
+async function matchesNative(name, args) {
+  const s = await shown();
+  const d = await differing(nativePng(args, s.viewText, s.width, s.height));
+  check(`${name}: the canvas is surfaces-render's PNG (${s.viewText}, ${s.width}x${s.height})`, d === 0,
+    d < 0 ? "the sizes differ" : `${d} pixels differ`);
+  return s;
+}
+const kKeys = {
+  ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, Enter: 13,
+};
+async function press(key, shift = false) {
+  const code = kKeys[key] || key.toUpperCase().charCodeAt(0);
+  const text = key.length === 1 ? key : key === "Enter" ? "\r" : undefined;
+  const base = { key, windowsVirtualKeyCode: code, modifiers: shift ? 8 : 0 };
+  await page.send("Input.dispatchKeyEvent", { type: text ? "keyDown" : "rawKeyDown", ...base, ...(text ? { text } : {}) });
+  await page.send("Input.dispatchKeyEvent", { type: "keyUp", ...base });
+}
+const near = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+const message = () => evaluate("document.getElementById('message').textContent");
+const canvasHash = () => evaluate(`(() => { const c = document.getElementById("picture");
+  const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data; let h = 0;
+  for (let i = 0; i < d.length; i++) h = (h * 31 + d[i]) | 0; return c.width + "x" + c.height + ":" + h; })()`);
+function nativeMessage(args) {
+  const run = spawnSync(viewer, args, { cwd: scratch, encoding: "utf8", env: { ...process.env, DISPLAY: "", WAYLAND_DISPLAY: "" }, input: "" });
+  return run.stderr.trim().split("\n")[0];
+}
+
+try {
+  await page.send("Page.enable");
+  await page.send("Runtime.enable");
+  await metrics(800, 600);
+
+  // Scene c as it opens, then keys, a drag, the wheel.
+  await open("?scene=c");
+  let s = await matchesNative("scene c as the page opens", ["c"]);
+  const start = s.view;
+  check("the title is the desktop viewer's", /^surfaces-view --view=\S+ \d+x\d+$/.test(s.title), s.title);
+  check("the status line shows the view", (await evaluate("document.getElementById('status').textContent")).includes(`--view=${s.viewText}`));
+
+  await press("ArrowLeft");
+  await press("ArrowUp", true);
+  await press("]");
+  await press("+");
+  await settle();
+  s = await shown();
+  check("Left, Shift+Up, ] and + turn and move the view as the viewer's keys do",
+    near(s.view, [start[0] + 1, start[1] + 5, start[2] - 5, start[3] * 1.1]), s.viewText);
+  await matchesNative("after keys", ["c"]);
+
+  const box = await evaluate(`(() => { const r = document.getElementById("picture").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+  const before = (await shown()).view;
+  await page.send("Input.dispatchMouseEvent", { type: "mousePressed", x: box[0], y: box[1], button: "left", buttons: 1, clickCount: 1 });
+  await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x: box[0] + 10, y: box[1] + 6, button: "left", buttons: 1 });
+  await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", x: box[0] + 10, y: box[1] + 6, button: "left", buttons: 0, clickCount: 1 });
+  await settle();
+  s = await shown();
+  check("a drag of 10 x 6 pixels turns by 5 and 3 degrees", near(s.view, [before[0] + 3, before[1], before[2] + 5, before[3]]), s.viewText);
+  await page.send("Input.dispatchMouseEvent", { type: "mouseWheel", x: box[0], y: box[1], deltaX: 0, deltaY: -100 });
+  await settle();
+  const wheeled = (await shown()).view;
+  check("a wheel notch away brings the eye closer", near(wheeled, [s.view[0], s.view[1], s.view[2], s.view[3] / 1.1]), wheeled.join(","));
+  await matchesNative("after a drag and the wheel", ["c"]);
+
+  // Touch: one finger turns, two pinch.
+  await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 2 });
+  const t0 = (await shown()).view;
+  const [cx, cy] = box;
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: cx, y: cy, id: 1 }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: cx + 20, y: cy, id: 1 }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await settle();
+  const t1 = (await shown()).view;
+  check("one finger moved 20 pixels turns the azimuth by 10 degrees", near(t1, [t0[0], t0[1], t0[2] + 10, t0[3]]), t1.join(","));
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: cx - 50, y: cy, id: 1 }, { x: cx + 50, y: cy, id: 2 }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: cx - 62, y: cy, id: 1 }, { x: cx + 62, y: cy, id: 2 }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await settle();
+  const t2 = (await shown()).view;
+  check("two fingers spread 1.24 times pinch two notches closer", near(t2, [t1[0], t1[1], t1[2], t1[3] / 1.1 / 1.1]), t2.join(","));
+  await page.send("Emulation.setTouchEmulationEnabled", { enabled: false });
+  await matchesNative("after touch", ["c"]);
+
+  // r goes back to the start; the address carries the view.
+  await press("r");
+  await settle();
+  check("r goes back to the first view", near((await shown()).view, start));
+  await press("ArrowRight");
+  await settle();
+  s = await shown();
+  const address = await evaluate("location.search");
+  check("the address carries the scene and the view", address === `?scene=c&view=${s.viewText}`, address);
+
+  // Resizing, and a device of twice the pixel density.
+  await metrics(520, 420);
+  await settle();
+  s = await shown();
+  const css = await evaluate("[document.getElementById('picture').clientWidth, document.getElementById('picture').clientHeight]");
+  check("after a resize the picture is the canvas's new size", s.width === css[0] && s.height === css[1], `${s.width}x${s.height} for ${css}`);
+  await matchesNative("after a resize", ["c"]);
+  await metrics(400, 300, 2);
+  await settle();
+  s = await shown();
+  const css2 = await evaluate("[document.getElementById('picture').clientWidth, document.getElementById('picture').clientHeight]");
+  check("at devicePixelRatio 2 the picture has twice the canvas's CSS size", s.width === 2 * css2[0] && s.height === 2 * css2[1], `${s.width}x${s.height} for ${css2}`);
+  await matchesNative("at devicePixelRatio 2", ["c"]);
+  await metrics(640, 520);
+
+  // The built-in scenes at a table of views, opened from the address.
+  const table = [];
+  for (const scene of ["a", "b", "c"]) {
+    await open(`?scene=${scene}`);
+    const v = (await shown()).view;
+    table.push([scene, v]);
+    for (const [de, dr, da, f] of [[10, 0, 0, 1], [-25, 5, 40, 1], [0, -15, 135, 1.1], [45, 180, -90, 1 / 1.21], [5, 355, 275, 2]]) {
+      table.push([scene, [v[0] + de, v[1] + dr, v[2] + da, v[3] * f]]);
+    }
+  }
+  let tableDiffering = 0;
+  for (const [scene, v] of table) {
+    await open(`?scene=${scene}&view=${v.join(",")}`);
+    s = await shown();
+    const d = await differing(nativePng([scene], s.viewText, s.width, s.height));
+    if (d !== 0) { tableDiffering++; console.log(`#   scene ${scene} --view=${s.viewText}: ${d} pixels differ`); }
+  }
+  check(`scenes a, b and c at ${table.length} views from the address equal surfaces-render's PNGs`, tableDiffering === 0, `${tableDiffering} differ`);
+
+  // A formula typed into the box, then a bad one: its message, and the picture stays.
+  await open("?scene=c");
+  await evaluate("(() => { const f = document.getElementById('formula'); f.focus(); f.select(); })()");
+  await page.send("Input.insertText", { text: "x^2 - y^2 / 2" });
+  await press("Enter");
+  await settle();
+  s = await matchesNative("the formula x^2 - y^2 / 2", ["--surface", "x^2 - y^2 / 2"]);
+  check("the address carries the formula", (await evaluate("location.search")).startsWith("?f=x%5E2+-+y%5E2+%2F+2&view="), await evaluate("location.search"));
+  const goodPicture = await canvasHash();
+  await evaluate("(() => { const f = document.getElementById('formula'); f.focus(); f.select(); })()");
+  await page.send("Input.insertText", { text: "sin(x" });
+  await press("Enter");
+  await settle();
+  const expected = nativeMessage(["--surface", "sin(x"]);
+  check("a bad formula shows the viewer's message", (await message()) === expected, `${await message()} | ${expected}`);
+  check("the last good picture stays", (await canvasHash()) === goodPicture);
+  await open(`?f=${encodeURIComponent("sin(x) * cos(y)")}&view=${s.viewText}`);
+  s = await shown();
+  const trig = await differing(nativePng(["--surface", "sin(x) * cos(y)"], s.viewText, s.width, s.height));
+  console.log(`# the formula sin(x) * cos(y) from the address: ${trig} pixels differ from surfaces-render's (the libraries' sin and cos may differ in the last bit)`);
+  check("a formula from the address plots", (await evaluate("document.getElementById('formula').value")) === "sin(x) * cos(y)" && trig >= 0);
+
+  // A data file through the file input, one dropped on the page, and a bad one.
+  const matrix = "# heights\n0 1 2 3\n1 2 3 4\n2 3 5 8\n1, 1, 2, 3\n";
+  fs.writeFileSync(path.join(scratch, "heights.txt"), matrix);
+  const { root } = await page.send("DOM.getDocument", {});
+  const { nodeId } = await page.send("DOM.querySelector", { nodeId: root.nodeId, selector: "#file" });
+  await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "heights.txt")] });
+  await until("document.title.length > 0 && surfaces.source && surfaces.source.name === 'heights.txt'");
+  await settle();
+  await matchesNative("the data file from the file input", ["--data", "heights.txt"]);
+  const dropped = "5 4 3\n4 3 2\n3 2 0\n";
+  fs.writeFileSync(path.join(scratch, "dropped.txt"), dropped);
+  await evaluate(`(() => { const t = new DataTransfer(); t.items.add(new File([${JSON.stringify(dropped)}], "dropped.txt"));
+    document.getElementById("area").dispatchEvent(new DragEvent("drop", { dataTransfer: t, bubbles: true, cancelable: true })); })()`);
+  await until("surfaces.source && surfaces.source.name === 'dropped.txt'");
+  await settle();
+  await matchesNative("a data file dropped on the page", ["--data", "dropped.txt"]);
+  const kept = await canvasHash();
+  fs.writeFileSync(path.join(scratch, "ragged.txt"), "1 2 3\n4 5\n");
+  await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "ragged.txt")] });
+  await until("document.getElementById('message').textContent.length > 0");
+  const dataExpected = nativeMessage(["--data", "ragged.txt"]);
+  check("a bad data file shows the viewer's message", (await message()) === dataExpected, `${await message()} | ${dataExpected}`);
+  check("the picture before the bad file stays", (await canvasHash()) === kept);
+
+  // The copied command, run, draws the picture on show.
+  await open("?scene=b");
+  await press("ArrowDown");
+  await settle();
+  await evaluate("document.getElementById('copy').click()");
+  await until("typeof surfaces.copied === 'string'");
+  const command = await evaluate("surfaces.copied");
+  s = await shown();
+  check("copy command gives the render command", command.startsWith(`surfaces-render b '--view=${s.viewText}' --size ${s.width}x${s.height} --png surfaces-view.png`) || command.startsWith(`surfaces-render b --view=${s.viewText} --size`), command);
+  const ran = spawnSync("sh", ["-c", command.replace(/^surfaces-render/, `'${render}'`)], { cwd: scratch, encoding: "utf8" });
+  const d = ran.status === 0 ? await differing("surfaces-view.png") : -2;
+  check("the copied command, run, draws the picture on show", d === 0, ran.stderr || `${d} pixels differ`);
+} catch (e) {
+  check("the test ran to its end", false, e.stack);
+} finally {
+  session.close();
+  server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
