@@ -29,7 +29,7 @@ struct Page {
     bool drawn = false;
     std::vector<CanvasEvent> events;
     Canvas canvas;
-    std::vector<uint8_t> rgba;
+    std::vector<uint32_t> rgba;
     std::string text;  // the last string handed out
 };
 
@@ -40,18 +40,20 @@ const char* handOut(std::string text) {
     return page.text.c_str();
 }
 
+// Colour numbers to RGBA through a table of 256 words, one store a pixel (wasm is little-endian:
+// red is the lowest byte).
 void toRgba() {
     const FrameColors colors = frameColors(page.colors);
-    const size_t count = page.canvas.pixels.size();
-    page.rgba.resize(count * 4);
-    uint8_t* out = page.rgba.data();
-    for (size_t i = 0; i < count; ++i) {
-        const PaletteColor& c = colors.palette[page.canvas.pixels[i] % colors.count];
-        out[4 * i] = c.red;
-        out[4 * i + 1] = c.green;
-        out[4 * i + 2] = c.blue;
-        out[4 * i + 3] = 255;
+    uint32_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        const PaletteColor& c = colors.palette[i % colors.count];
+        table[i] = uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16 | 0xFF000000u;
     }
+    const size_t count = page.canvas.pixels.size();
+    page.rgba.resize(count);
+    const uint8_t* in = page.canvas.pixels.data();
+    uint32_t* out = page.rgba.data();
+    for (size_t i = 0; i < count; ++i) out[i] = table[in[i]];
 }
 
 std::vector<std::string> split(const std::string& joined) {
@@ -178,7 +180,7 @@ EMSCRIPTEN_KEEPALIVE int web_frame() {
     return result;
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() {
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_pixels() {
     return page.rgba.data();
 }
 EMSCRIPTEN_KEEPALIVE int web_width() {

@@ -74,10 +74,13 @@ export async function launch(chromium, width, height) {
   const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
   const page = browser.session(sessionId);
-  const close = () => {
+  // Ends Chromium, then removes its profile once it can no longer write there.
+  const close = async () => {
     try { browser.socket.close(); } catch (_) {}
-    child.kill("SIGKILL");
-    fs.rmSync(profile, { recursive: true, force: true });
+    const exited = new Promise((resolve) => child.once("exit", resolve));
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    await exited;
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   };
   return { browser, page, close };
 }

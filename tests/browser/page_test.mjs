@@ -23,6 +23,7 @@ try {
 }
 const chromium = cdp.findChromium();
 if (!chromium) skip("Chromium is not installed (bash scripts/setup.sh web installs it)");
+fs.rmSync(scratch, { recursive: true, force: true });
 fs.mkdirSync(scratch, { recursive: true });
 
 const { server, origin } = await cdp.serve({ "/native/": scratch, "/": site });
@@ -279,7 +280,7 @@ try {
 } catch (e) {
   check("the test ran to its end", false, e.stack);
 } finally {
-  session.close();
+  await session.close();
   server.close();
 }
 console.log(`${passed} passed, ${failed} failed`);
