@@ -74,13 +74,22 @@ export async function launch(chromium, width, height) {
   const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
   const page = browser.session(sessionId);
-  // Ends Chromium, then removes its profile once it can no longer write there.
+  // Asks Chromium to close, so that its helper processes end with it, then removes its profile.
   const close = async () => {
-    try { browser.socket.close(); } catch (_) {}
-    const exited = new Promise((resolve) => child.once("exit", resolve));
-    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    const exited = new Promise((resolve) => {
+      if (child.exitCode !== null || child.signalCode !== null) resolve();
+      else child.once("exit", resolve);
+    });
+    browser.send("Browser.close").catch(() => {});
+    const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
     await exited;
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    clearTimeout(timer);
+    try { browser.socket.close(); } catch (_) {}
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    } catch (e) {
+      console.log(`# could not remove ${profile}: ${e.message}`);
+    }
   };
   return { browser, page, close };
 }
