@@ -3,7 +3,6 @@
 #include "plot/engine.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "plot/engine_blocks.h"
 #include "plot/grid_walk.h"
@@ -11,19 +10,39 @@
 #include "plot/thread_pool.h"
 
 namespace {
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 double matrixCoordinate(double first, double last, int index, int count) {
     if (count < 2) return first;
     return (first * (count - 1 - index) + last * index) / (count - 1);
 }
 
+std::vector<double> matrixColumns(const HeightMatrix& matrix) {
+    std::vector<double> xs;
+    for (int j = 0; j < matrix.columns; ++j) {
+        xs.push_back(matrixCoordinate(matrix.xFirst, matrix.xLast, j, matrix.columns));
+    }
+    return xs;
+}
+
+// Whether the matrix holds a height, and every coordinate it gives, for each of its vertices: one
+// that holds fewer is refused rather than read beyond its end.
+bool completeMatrix(const HeightMatrix& matrix) {
+    if (matrix.columns < 1 || matrix.rows < 1) return false;
+    const auto columns = static_cast<size_t>(matrix.columns);
+    const auto rows = static_cast<size_t>(matrix.rows);
+    const auto holdsAll = [&](const std::vector<double>& values) {
+        return values.size() / columns >= rows;
+    };
+    return holdsAll(matrix.heights) && (matrix.vertexX.empty() || holdsAll(matrix.vertexX)) &&
+           (matrix.vertexY.empty() || holdsAll(matrix.vertexY));
+}
+
 // The walk's x values, then the drawing pass's P1 of the last cell.
 std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
     std::vector<double> xs;
-    for (double x = xr.first; x < xr.last; x = x + xr.step) xs.push_back(x);
+    walkUpward(xr, [&](double x) {
+        xs.push_back(x);
+        return true;
+    });
     measured = xs.size();
     if (!xs.empty()) xs.push_back(xs.back() + xr.step);
     return xs;
@@ -32,7 +51,7 @@ std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
 class KeptSource final : public MeshSource {
 public:
     explicit KeptSource(const KeptMesh& mesh) : mesh_(mesh) {}
-    const std::vector<double>& xs() const override { return mesh_.xs; }
+    size_t columns() const override { return mesh_.xs.size(); }
     size_t measuredColumns() const override { return mesh_.measuredColumns; }
     bool leadingColumn() const override { return mesh_.leadingColumn; }
     void restart() override {
@@ -56,6 +75,12 @@ public:
     const double* heights(const RowHandle& row, size_t begin, size_t, double*) const override {
         return mesh_.vertexRows[row.index].heights.data() + begin;
     }
+    RowPlace place(const RowHandle& row) const override {
+        const VertexRow& vertices = mesh_.vertexRows[row.index];
+        const bool ownX = !vertices.xs.empty(), ownY = !vertices.ys.empty();
+        return {ownX ? vertices.xs.data() : mesh_.xs.data(), ownY ? vertices.ys.data() : nullptr,
+                row.y, ownX || ownY};
+    }
     size_t blockPoints() const override { return kKeptBlockPoints; }
 
 private:
@@ -67,12 +92,9 @@ private:
 // A matrix drawn from its last row to its first, each row joined to the one drawn before.
 class MatrixSource final : public MeshSource {
 public:
-    explicit MatrixSource(const HeightMatrix& matrix) : matrix_(matrix) {
-        for (int j = 0; j < matrix.columns; ++j) {
-            xs_.push_back(matrixCoordinate(matrix.xFirst, matrix.xLast, j, matrix.columns));
-        }
-    }
-    const std::vector<double>& xs() const override { return xs_; }
+    explicit MatrixSource(const HeightMatrix& matrix)
+        : matrix_(matrix), xs_(matrixColumns(matrix)) {}
+    size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return true; }
     void restart() override { next_ = matrix_.rows; }
@@ -87,6 +109,12 @@ public:
     }
     const double* heights(const RowHandle& row, size_t begin, size_t, double*) const override {
         return matrix_.heights.data() + row.index * xs_.size() + begin;
+    }
+    RowPlace place(const RowHandle& row) const override {
+        const size_t first = row.index * xs_.size();
+        const bool ownX = !matrix_.vertexX.empty(), ownY = !matrix_.vertexY.empty();
+        return {ownX ? matrix_.vertexX.data() + first : xs_.data(),
+                ownY ? matrix_.vertexY.data() + first : nullptr, row.y, ownX || ownY};
     }
 
 private:
@@ -106,23 +134,15 @@ public:
     explicit WalkSource(const SampledSurface& sampled) : sampled_(sampled) {
         xs_ = walkColumns(sampled.xRange, measured_);
     }
-    const std::vector<double>& xs() const override { return xs_; }
+    size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return measured_; }
     bool leadingColumn() const override { return false; }
-    void restart() override {
-        y_ = sampled_.yRange.last;
-        havePrevious_ = false;
-    }
+    void restart() override { walk_ = CellRowWalk(sampled_.yRange); }
     size_t nextRows(BlockRow* rows, size_t most) override {
-        const AxisRange& yr = sampled_.yRange;
         size_t n = 0;
-        for (; n < most && yr.first < y_; ++n) {
-            // P2 stands at y + step, which is usually exactly the previous row's y.
-            const double above = y_ + yr.step;
-            rows[n] = {{y_, 0}, {above, 0}, true, havePrevious_ && sameBits(previousY_, above)};
-            previousY_ = y_;
-            havePrevious_ = true;
-            y_ = y_ - yr.step;
+        CellRow row;
+        for (; n < most && walk_.next(row); ++n) {
+            rows[n] = {{row.y, 0}, {row.above, 0}, true, row.aboveIsPrevious};
         }
         return n;
     }
@@ -131,14 +151,15 @@ public:
         sampled_.surface->evaluateRow(xs_.data() + begin, end - begin, row.y, scratch);
         return scratch;
     }
+    RowPlace place(const RowHandle& row) const override {
+        return {xs_.data(), nullptr, row.y, false};
+    }
 
 private:
     const SampledSurface& sampled_;
     std::vector<double> xs_;
     size_t measured_ = 0;
-    double y_ = 0.0;
-    double previousY_ = 0.0;
-    bool havePrevious_ = false;
+    CellRowWalk walk_{AxisRange{}};
 };
 
 bool plotSource(MeshSource& source, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
@@ -154,16 +175,11 @@ bool fitsToKeep(const SampledSurface& sampled, size_t budget) {
     size_t measured = 0;
     const size_t columns = walkColumns(sampled.xRange, measured).size();
     if (columns == 0) return true;
-    const AxisRange& yr = sampled.yRange;
     size_t points = 0;
-    double previous = 0.0;
-    bool havePrevious = false;
-    for (double y = yr.last; yr.first < y; y = y - yr.step) {
-        const bool shared = havePrevious && sameBits(previous, y + yr.step);
-        points += columns * (shared ? 1 : 2);
+    CellRow row;
+    for (CellRowWalk walk(sampled.yRange); walk.next(row);) {
+        points += columns * (row.aboveIsPrevious ? 1 : 2);
         if (points > budget) return false;
-        previous = y;
-        havePrevious = true;
     }
     return true;
 }
@@ -182,17 +198,12 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
         return mesh.vertexRows.size() - 1;
     };
     ptrdiff_t previous = -1;
-    for (double y = yr.last; yr.first < y; y = y - yr.step) {
-        // P2 stands at y + step, which is usually exactly the previous row's y.
-        const double above = y + yr.step;
-        ptrdiff_t aboveRow = -1;
-        if (previous >= 0 && sameBits(mesh.vertexRows[static_cast<size_t>(previous)].y, above)) {
-            aboveRow = previous;
-        } else {
-            aboveRow = static_cast<ptrdiff_t>(addRow(above, false));
-        }
-        const size_t own = addRow(y, true);
-        mesh.drawnRows.push_back({own, aboveRow});
+    CellRow row;
+    for (CellRowWalk walk(yr); walk.next(row);) {
+        const ptrdiff_t above =
+            row.aboveIsPrevious ? previous : static_cast<ptrdiff_t>(addRow(row.above, false));
+        const size_t own = addRow(row.y, true);
+        mesh.drawnRows.push_back({own, above});
         previous = static_cast<ptrdiff_t>(own);
     }
 
@@ -210,18 +221,20 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
 KeptMesh keepMatrix(const HeightMatrix& matrix) {
     KeptMesh mesh;
     mesh.leadingColumn = true;
-    if (matrix.columns < 1 || matrix.rows < 1) return mesh;
+    if (!completeMatrix(matrix)) return mesh;
     const auto columns = static_cast<size_t>(matrix.columns);
-    if (matrix.heights.size() / columns < static_cast<size_t>(matrix.rows)) return mesh;
-    for (int j = 0; j < matrix.columns; ++j) {
-        mesh.xs.push_back(matrixCoordinate(matrix.xFirst, matrix.xLast, j, matrix.columns));
-    }
+    mesh.xs = matrixColumns(matrix);
     mesh.measuredColumns = columns;
-    for (int k = 0; k < matrix.rows; ++k) {
-        const auto begin = matrix.heights.begin() + static_cast<ptrdiff_t>(k * columns);
+    for (size_t k = 0; k < static_cast<size_t>(matrix.rows); ++k) {
+        // Row k of values given vertex by vertex, or nothing where none are given.
+        const auto rowOf = [&](const std::vector<double>& values) {
+            if (values.empty()) return std::vector<double>();
+            const auto begin = values.begin() + static_cast<ptrdiff_t>(k * columns);
+            return std::vector<double>(begin, begin + static_cast<ptrdiff_t>(columns));
+        };
         mesh.vertexRows.push_back(
-            {matrixCoordinate(matrix.yFirst, matrix.yLast, k, matrix.rows),
-             std::vector<double>(begin, begin + static_cast<ptrdiff_t>(columns)), true});
+            {matrixCoordinate(matrix.yFirst, matrix.yLast, static_cast<int>(k), matrix.rows),
+             rowOf(matrix.heights), true, rowOf(matrix.vertexX), rowOf(matrix.vertexY)});
     }
     for (int k = matrix.rows - 1; k >= 0; --k) {
         mesh.drawnRows.push_back(
@@ -247,10 +260,7 @@ bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotL
 
 bool plotMatrix(const HeightMatrix& matrix, const ViewTransform& view, PlotLimits limits,
                 SegmentSink& sink, const EngineOptions& options) {
-    // A matrix with fewer heights than its vertices is refused rather than read beyond its end.
-    if (matrix.columns < 1 || matrix.rows < 1) return false;
-    const auto columns = static_cast<size_t>(matrix.columns);
-    if (matrix.heights.size() / columns < static_cast<size_t>(matrix.rows)) return false;
+    if (!completeMatrix(matrix)) return false;
     MatrixSource source(matrix);
     return plotSource(source, view, limits, sink, threadCount(options.threads));
 }

@@ -33,12 +33,20 @@ struct SampledSurface {
 // neighbouring vertices only: nothing reaches outside the matrix. Rows are drawn from the last
 // to the first; in each row, the column segment at the first column, then for each next column
 // the row segment to it and the column segment that joins it to the row drawn before.
+//
+// A matrix may instead say where each vertex stands: vertexX and vertexY, in the order of the
+// heights (vertexX[row * columns + column]), so that a non-uniform or curvilinear grid (polar,
+// say) plots at its true coordinates. Either may be given without the other; an empty one leaves
+// that axis to the uniform placement, and xFirst .. yLast are then not read for it. A vertex
+// whose given x or y is not finite is a hole, as a height that is not finite is.
 struct HeightMatrix {
     int columns = 0;
     int rows = 0;
     std::vector<double> heights;
     double xFirst = 0.0, xLast = 0.0;
     double yFirst = 0.0, yLast = 0.0;
+    std::vector<double> vertexX;  // empty, or x of every vertex
+    std::vector<double> vertexY;  // empty, or y of every vertex
 };
 
 // The limits handed to the screen fit: largest pixel column, pixel row and colour number.
@@ -74,7 +82,8 @@ struct EngineOptions {
 // hole, fitted to the limits; false, with nothing drawn, when an extent is zero or no point was
 // measured. A segment with a hole at either end is left out; everything else is exactly the
 // passes' segment. Memory stays bounded as the grid grows: rows are worked in blocks. A matrix
-// with fewer heights than columns x rows vertices is refused (false) rather than read beyond.
+// with fewer heights, or fewer given coordinates, than columns x rows vertices is refused
+// (false) rather than read beyond.
 bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotLimits limits,
                  SegmentSink& sink, const EngineOptions& options = {});
 bool plotMatrix(const HeightMatrix& matrix, const ViewTransform& view, PlotLimits limits,
@@ -87,13 +96,17 @@ struct VertexRow {
     double y;
     std::vector<double> heights;  // one a column of xs
     bool measured;                // its first measuredColumns points widen the box
+    // Where a matrix gave them, the row's own coordinates, one a column; empty: the mesh's xs
+    // and the row's y. A vertex whose own x or y is not finite is a hole.
+    std::vector<double> xs = {};
+    std::vector<double> ys = {};
 };
 struct DrawnRow {
     size_t own;       // vertex row of P0 and P1
     ptrdiff_t above;  // vertex row of P2, or -1 when the row has none (a matrix's last row)
 };
 struct KeptMesh {
-    std::vector<double> xs;  // vertex columns
+    std::vector<double> xs;  // vertex columns: the x of each, unless a row has its own
     size_t measuredColumns = 0;
     std::vector<VertexRow> vertexRows;  // in the order the walk first reaches them
     std::vector<DrawnRow> drawnRows;    // in drawing order

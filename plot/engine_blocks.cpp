@@ -13,6 +13,14 @@ bool isHole(double height) {
     return !std::isfinite(height);
 }
 
+// The point at column i of a row, or false for a hole: a height that is not finite, or a given
+// coordinate that is not.
+inline bool pointAt(const RowPlace& place, size_t i, double z, Point3& p) {
+    if (isHole(z)) return false;
+    p = Point3{place.xs[i], place.ys != nullptr ? place.ys[i] : place.y, z};
+    return !place.given || (std::isfinite(p.x) && std::isfinite(p.y));
+}
+
 size_t chunksOf(size_t count) {
     return (count + kChunkColumns - 1) / kChunkColumns;
 }
@@ -104,6 +112,125 @@ private:
     BlockBuffers own_;
     BlockBuffers& buffers_;
 };
+// What every block of a mesh's drawing shares: its columns and where each row's segments go.
+struct DrawShape {
+    size_t columns = 0;
+    bool leading = false;
+    size_t lead = 0;    // 1 for the column segment at the first column, which a matrix draws
+    size_t cells = 0;   // columns - 1 cells a row, each with a row and a column segment
+    size_t perRow = 0;  // room for one row's segments
+    size_t columnChunks = 0;
+    size_t cellChunks = 0;
+};
+
+DrawShape shapeOf(const MeshSource& source) {
+    DrawShape shape;
+    shape.columns = source.columns();
+    if (shape.columns == 0) return shape;
+    shape.leading = source.leadingColumn();
+    shape.lead = shape.leading ? 1 : 0;
+    shape.cells = shape.columns - 1;
+    shape.perRow = shape.lead + 2 * shape.cells;
+    shape.columnChunks = chunksOf(shape.columns);
+    shape.cellChunks = std::max<size_t>(1, chunksOf(shape.cells));
+    return shape;
+}
+
+// Which rows of a block are mapped, into which buffer, and where each drawn row finds the row
+// above it: mapped in this block, the last row of the block before, or none.
+void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers& b) {
+    const size_t columns = shape.columns;
+    b.own.resize(n * columns);
+    b.segments.resize(n * shape.perRow);
+    b.written.resize(n * shape.cellChunks);
+    b.above.resize(n);
+    size_t separateRows = 0;
+    for (size_t r = 0; r < n; ++r) {
+        if (b.rows[r].hasAbove && !b.rows[r].aboveIsPrevious) ++separateRows;
+    }
+    b.separate.resize(separateRows * columns);
+    b.toMap.clear();
+    for (size_t r = 0; r < n; ++r) b.toMap.push_back({b.rows[r].own, &b.own[r * columns], 0});
+    size_t slot = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const BlockRow& row = b.rows[r];
+        if (!row.hasAbove) {
+            b.above[r] = nullptr;
+        } else if (!row.aboveIsPrevious) {
+            // Without a leading column no segment reaches the first point above.
+            ScreenPoint* out = &b.separate[slot++ * columns];
+            b.toMap.push_back({row.above, out, shape.leading ? size_t{0} : size_t{1}});
+            b.above[r] = out;
+        } else if (r > 0) {
+            b.above[r] = &b.own[(r - 1) * columns];
+        } else {
+            b.above[r] = haveCarried ? b.carried.data() : nullptr;
+        }
+    }
+}
+
+// Evaluates and maps every planned row to the screen, a stretch of a row a task.
+void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
+               const ViewTransform& view, const std::vector<MapRow>& toMap, int threads) {
+    parallelFor(toMap.size() * shape.columnChunks, threads, [&](size_t item) {
+        const MapRow& m = toMap[item / shape.columnChunks];
+        const size_t chunk = item % shape.columnChunks;
+        const size_t begin = std::max(m.firstColumn, chunk * kChunkColumns);
+        const size_t end = std::min(shape.columns, (chunk + 1) * kChunkColumns);
+        if (begin >= end) return;
+        double scratch[kChunkColumns];
+        const double* h = source.heights(m.row, begin, end, scratch);
+        const RowPlace place = source.place(m.row);
+        for (size_t i = begin; i < end; ++i) {
+            ScreenPoint& p = m.out[i];
+            Point3 at;
+            p.hole = !pointAt(place, i, h[i - begin], at);
+            if (!p.hole) toScreen(box, projectPoint(view, at), p.x, p.y, p.color);
+        }
+    });
+}
+
+// Where the segments of a stretch of cells start in the block's buffer: the room its row and
+// the stretches before it would need without holes.
+size_t stretchStart(const DrawShape& shape, size_t row, size_t chunk) {
+    return row * shape.perRow + (chunk == 0 ? 0 : shape.lead + 2 * chunk * kChunkColumns);
+}
+
+// Joins the mapped points of each drawn row into its segments, in drawing order, a stretch of
+// cells a task, each writing from its own place and counting what it wrote.
+void joinSegments(const DrawShape& shape, size_t n, BlockBuffers& b, int threads) {
+    parallelFor(n * shape.cellChunks, threads, [&](size_t item) {
+        const size_t r = item / shape.cellChunks;
+        const size_t chunk = item % shape.cellChunks;
+        const ScreenPoint* o = &b.own[r * shape.columns];
+        const ScreenPoint* a = b.above[r];
+        const size_t begin = chunk * kChunkColumns;
+        const size_t end = std::min(shape.cells, begin + kChunkColumns);
+        Segment* const start = b.segments.data() + stretchStart(shape, r, chunk);
+        Segment* out = start;
+        if (chunk == 0 && shape.leading && a != nullptr) addSegment(out, a[0], o[0]);
+        for (size_t i = begin; i < end; ++i) {
+            addSegment(out, o[i], o[i + 1]);
+            if (a != nullptr) addSegment(out, a[i + 1], o[i + 1]);
+        }
+        b.written[item] = static_cast<size_t>(out - start);
+    });
+}
+
+// Closes up the stretches in order, which only moves anything where holes left gaps; returns
+// the number of segments of the block.
+size_t closeUp(const DrawShape& shape, size_t n, BlockBuffers& b) {
+    size_t total = 0;
+    for (size_t item = 0; item < n * shape.cellChunks; ++item) {
+        const size_t start = stretchStart(shape, item / shape.cellChunks, item % shape.cellChunks);
+        if (start != total && b.written[item] > 0) {
+            std::memmove(b.segments.data() + total, b.segments.data() + start,
+                         b.written[item] * sizeof(Segment));
+        }
+        total += b.written[item];
+    }
+    return total;
+}
 }  // namespace
 
 size_t MeshSource::blockPoints() const {
@@ -112,7 +239,6 @@ size_t MeshSource::blockPoints() const {
 
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
-    const std::vector<double>& xs = source.xs();
     const size_t measured = source.measuredColumns();
     if (measured == 0) return total;
     const size_t chunks = chunksOf(measured);
@@ -127,11 +253,11 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
         const size_t end = std::min(measured, begin + kChunkColumns);
         double scratch[kChunkColumns];
         const double* h = source.heights(row.own, begin, end, scratch);
-        const double y = row.own.y;
+        const RowPlace place = source.place(row.own);
         for (size_t i = begin; i < end; ++i) {
-            const double z = h[i - begin];
-            if (isHole(z)) continue;
-            const Point3 p = projectPoint(view, Point3{xs[i], y, z});
+            Point3 at;
+            if (!pointAt(place, i, h[i - begin], at)) continue;
+            const Point3 p = projectPoint(view, at);
             sawNaN = sawNaN || std::isnan(p.x) || std::isnan(p.y);
             includePoint(box, p);
         }
@@ -163,111 +289,23 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
 
 void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform& view,
               SegmentSink& sink, int threads) {
-    const std::vector<double>& xs = source.xs();
-    const size_t columns = xs.size();
-    if (columns == 0) return;
-    const bool leading = source.leadingColumn();
-    const size_t lead = leading ? 1 : 0;
-    const size_t cells = columns - 1;
-    const size_t perRow = lead + 2 * cells;
-    const size_t columnChunks = chunksOf(columns);
-    const size_t cellChunks = std::max<size_t>(1, chunksOf(cells));
-    const size_t blockRows = std::max<size_t>(1, source.blockPoints() / columns);
-    const BoundingBox box = fitted;
-
+    const DrawShape shape = shapeOf(source);
+    if (shape.columns == 0) return;
+    const size_t blockRows = std::max<size_t>(1, source.blockPoints() / shape.columns);
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;
-    std::vector<BlockRow>& rows = b.rows;
-    std::vector<ScreenPoint>& own = b.own;
-    std::vector<ScreenPoint>& separate = b.separate;
-    std::vector<ScreenPoint>& carried = b.carried;
-    carried.resize(columns);
+    b.carried.resize(shape.columns);
     bool haveCarried = false;
-    std::vector<Segment>& segments = b.segments;
-    std::vector<size_t>& written = b.written;
-    std::vector<const ScreenPoint*>& above = b.above;
-    std::vector<MapRow>& toMap = b.toMap;
 
     source.restart();
-    for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
-        own.resize(n * columns);
-        segments.resize(n * perRow);
-        written.resize(n * cellChunks);
-        above.resize(n);
-        size_t separateRows = 0;
-        for (size_t r = 0; r < n; ++r) {
-            if (rows[r].hasAbove && !rows[r].aboveIsPrevious) ++separateRows;
-        }
-        separate.resize(separateRows * columns);
-        toMap.clear();
-        for (size_t r = 0; r < n; ++r) toMap.push_back({rows[r].own, &own[r * columns], 0});
-        size_t slot = 0;
-        for (size_t r = 0; r < n; ++r) {
-            const BlockRow& row = rows[r];
-            if (!row.hasAbove) {
-                above[r] = nullptr;
-            } else if (!row.aboveIsPrevious) {
-                // Without a leading column no segment reaches the first point above.
-                ScreenPoint* out = &separate[slot++ * columns];
-                toMap.push_back({row.above, out, leading ? size_t{0} : size_t{1}});
-                above[r] = out;
-            } else if (r > 0) {
-                above[r] = &own[(r - 1) * columns];
-            } else {
-                above[r] = haveCarried ? carried.data() : nullptr;
-            }
-        }
-
-        parallelFor(toMap.size() * columnChunks, threads, [&](size_t item) {
-            const MapRow& m = toMap[item / columnChunks];
-            const size_t begin = std::max(m.firstColumn, (item % columnChunks) * kChunkColumns);
-            const size_t end = std::min(columns, (item % columnChunks + 1) * kChunkColumns);
-            if (begin >= end) return;
-            double scratch[kChunkColumns];
-            const double* h = source.heights(m.row, begin, end, scratch);
-            const double y = m.row.y;
-            for (size_t i = begin; i < end; ++i) {
-                const double z = h[i - begin];
-                ScreenPoint& p = m.out[i];
-                p.hole = isHole(z);
-                if (p.hole) continue;
-                toScreen(box, projectPoint(view, Point3{xs[i], y, z}), p.x, p.y, p.color);
-            }
-        });
-
-        // Each stretch of cells writes from its own place in the block's buffer; the stretches
-        // are then closed up in order, which only moves anything where holes left gaps.
-        parallelFor(n * cellChunks, threads, [&](size_t item) {
-            const size_t r = item / cellChunks;
-            const size_t chunk = item % cellChunks;
-            const ScreenPoint* o = &own[r * columns];
-            const ScreenPoint* a = above[r];
-            const size_t begin = chunk * kChunkColumns;
-            const size_t end = std::min(cells, begin + kChunkColumns);
-            Segment* const start =
-                segments.data() + r * perRow + (chunk == 0 ? 0 : lead + 2 * begin);
-            Segment* out = start;
-            if (chunk == 0 && leading && a != nullptr) addSegment(out, a[0], o[0]);
-            for (size_t i = begin; i < end; ++i) {
-                addSegment(out, o[i], o[i + 1]);
-                if (a != nullptr) addSegment(out, a[i + 1], o[i + 1]);
-            }
-            written[item] = static_cast<size_t>(out - start);
-        });
-        size_t total = 0;
-        for (size_t item = 0; item < n * cellChunks; ++item) {
-            const size_t r = item / cellChunks;
-            const size_t chunk = item % cellChunks;
-            const size_t start = r * perRow + (chunk == 0 ? 0 : lead + 2 * chunk * kChunkColumns);
-            if (start != total && written[item] > 0) {
-                std::memmove(segments.data() + total, segments.data() + start,
-                             written[item] * sizeof(Segment));
-            }
-            total += written[item];
-        }
-        if (total > 0) sink.draw(segments.data(), total);
-
-        std::copy_n(&own[(n - 1) * columns], columns, carried.begin());
+    for (size_t n; (n = nextRows(source, b.rows, blockRows)) > 0;) {
+        planBlock(shape, n, haveCarried, b);
+        mapPoints(source, shape, fitted, view, b.toMap, threads);
+        joinSegments(shape, n, b, threads);
+        const size_t total = closeUp(shape, n, b);
+        if (total > 0) sink.draw(b.segments.data(), total);
+        // The next block's first row joins the last row of this one.
+        std::copy_n(&b.own[(n - 1) * shape.columns], shape.columns, b.carried.begin());
         haveCarried = true;
     }
 }

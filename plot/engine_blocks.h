@@ -24,13 +24,23 @@ struct BlockRow {
     bool aboveIsPrevious;
 };
 
+// Where the points of a row stand: column i at (xs[i], ys[i]), or at (xs[i], y) when ys is null.
+// Where the coordinates were given vertex by vertex, a vertex whose x or y is not finite is a
+// hole; a walk's own coordinates are used as they are.
+struct RowPlace {
+    const double* xs;
+    const double* ys;
+    double y;
+    bool given;
+};
+
 class MeshSource {
 public:
     virtual ~MeshSource() = default;
 
     // Vertex columns; a row's first measuredColumns points widen the box. A matrix draws the
     // column segment at its first column too.
-    virtual const std::vector<double>& xs() const = 0;
+    virtual size_t columns() const = 0;
     virtual size_t measuredColumns() const = 0;
     virtual bool leadingColumn() const = 0;
 
@@ -43,6 +53,8 @@ public:
     // into `scratch` (room for end - begin values). Called from several threads at once.
     virtual const double* heights(const RowHandle& row, size_t begin, size_t end,
                                   double* scratch) const = 0;
+    // Where the row's points stand. Called from several threads at once.
+    virtual RowPlace place(const RowHandle& row) const = 0;
 
     // Points in one block of the drawing pass. A source that keeps its heights already holds
     // memory in proportion to the mesh and takes larger blocks: fewer waits for a redraw.

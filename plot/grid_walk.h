@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "geometry/view.h"
 
@@ -25,22 +26,68 @@ inline bool walkEnds(const AxisRange& range) {
     return binadeStart + range.step != binadeStart;
 }
 
-// The values of one axis: x upward from first while below last, y downward from last while above
-// first. Both bounds are tested strictly and the value is accumulated, never computed as
-// first + k * step: the rounding of the sums decides whether the value next to an excluded bound
-// is visited. The walk stops early when `visit` returns false.
+// The values of one axis, a value at a time, so that a walk can be paused and taken up again: x
+// upward from first while below last, y downward from last while above first. Both bounds are
+// tested strictly and the value is accumulated, never computed as first + k * step: the rounding
+// of the sums decides whether the value next to an excluded bound is visited. Every walk here is
+// one of these two.
+struct UpwardWalk {
+    explicit UpwardWalk(const AxisRange& r) : range(r), value(r.first) {}
+    bool more() const { return value < range.last; }
+    void advance() { value = value + range.step; }
+    AxisRange range;
+    double value;
+};
+struct DownwardWalk {
+    explicit DownwardWalk(const AxisRange& r) : range(r), value(r.last) {}
+    bool more() const { return range.first < value; }
+    void advance() { value = value - range.step; }
+    AxisRange range;
+    double value;
+};
+
+// The same walks handing each value to `visit`; they stop early when it returns false.
 template <typename Visit>
 void walkUpward(const AxisRange& range, Visit&& visit) {
-    for (double x = range.first; x < range.last; x = x + range.step) {
-        if (!visit(x)) return;
+    for (UpwardWalk walk(range); walk.more(); walk.advance()) {
+        if (!visit(walk.value)) return;
     }
 }
 template <typename Visit>
 void walkDownward(const AxisRange& range, Visit&& visit) {
-    for (double y = range.last; range.first < y; y = y - range.step) {
-        if (!visit(y)) return;
+    for (DownwardWalk walk(range); walk.more(); walk.advance()) {
+        if (!visit(walk.value)) return;
     }
 }
+
+// The rows of the drawing pass, y downward, each with the y of its cells' far corner P2: y +
+// step as computed, which is usually bit for bit the row visited before (whose points then serve
+// again) but may differ from it in the last bits.
+struct CellRow {
+    double y;
+    double above;
+    bool aboveIsPrevious;
+};
+class CellRowWalk {
+public:
+    explicit CellRowWalk(const AxisRange& yRange) : walk_(yRange) {}
+    // The next row into `row`; false after the last.
+    bool next(CellRow& row) {
+        if (!walk_.more()) return false;
+        const double y = walk_.value;
+        const double above = y + walk_.range.step;
+        row = {y, above, havePrevious_ && std::memcmp(&previous_, &above, sizeof above) == 0};
+        previous_ = y;
+        havePrevious_ = true;
+        walk_.advance();
+        return true;
+    }
+
+private:
+    DownwardWalk walk_;
+    double previous_ = 0.0;
+    bool havePrevious_ = false;
+};
 
 // Visits rows from yRange.last downward and, in each row, x from xRange.first upward.
 template <typename Visit>

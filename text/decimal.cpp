@@ -67,3 +67,7 @@ DecimalResult readDecimal(std::string_view text, double& value) {
     value = read;
     return DecimalResult::ok;
 }
+
+std::string shortestText(double value) {
+    return shortestDecimal(value);
+}

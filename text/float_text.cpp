@@ -74,6 +74,12 @@ std::string shortestDecimalPortable(double value) {
     return negative ? "-" + fixed : fixed;
 }
 
+double roundedToDigitsPortable(double value, int digits) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return std::strtod(text, nullptr);
+}
+
 DoubleRead readDoublePortable(const char* first, const char* last, double& value) {
     const char* p = first;
     const bool negative = p != last && *p == '-';
@@ -124,6 +130,15 @@ std::string shortestDecimal(double value) {
     return std::string(buffer, result.ptr);
 }
 
+double roundedToDigits(double value, int digits) {
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    double rounded = value;
+    std::from_chars(buffer, written.ptr, rounded);
+    return rounded;
+}
+
 DoubleRead readDouble(const char* first, const char* last, double& value) {
     const auto [rest, code] = std::from_chars(first, last, value, std::chars_format::general);
     return {rest, code};
@@ -131,6 +146,10 @@ DoubleRead readDouble(const char* first, const char* last, double& value) {
 #else
 std::string shortestDecimal(double value) {
     return shortestDecimalPortable(value);
+}
+
+double roundedToDigits(double value, int digits) {
+    return roundedToDigitsPortable(value, digits);
 }
 
 DoubleRead readDouble(const char* first, const char* last, double& value) {

@@ -11,6 +11,10 @@
 // shorter (fixed on a tie), exactly as std::to_chars(first, last, value) writes it.
 std::string shortestDecimal(double value);
 
+// The double nearest to `value` written with `digits` significant digits: the text of
+// std::to_chars(first, last, value, std::chars_format::general, digits) read back.
+double roundedToDigits(double value, int digits);
+
 // As std::from_chars(first, last, value, std::chars_format::general): no leading blank or plus,
 // "inf", "infinity" and "nan" in any case; `rest` is where reading stopped. result_out_of_range
 // when the number lies beyond the doubles, on either side.
@@ -22,4 +26,5 @@ DoubleRead readDouble(const char* first, const char* last, double& value);
 
 // The printf and strtod forms, compiled everywhere so that a test can hold them to the others.
 std::string shortestDecimalPortable(double value);
+double roundedToDigitsPortable(double value, int digits);
 DoubleRead readDoublePortable(const char* first, const char* last, double& value);

@@ -96,13 +96,17 @@ EMSCRIPTEN_KEEPALIVE const char* web_load(const char* joinedArgs) {
                                                  options.scene.yRange},
                                   kEngine);
     const SceneDefinition& scene = options.scene;
-    page.state.start = {scene.elevation, scene.roll, scene.azimuth, scene.distance};
+    // A view the viewer chose is shown in short numbers, as the desktop viewer shows it.
+    const double distance = options.viewGiven ? scene.distance : roundedDistance(scene.distance);
+    page.state.start = {scene.elevation, scene.roll, scene.azimuth, distance, options.zoom};
     page.state.view = page.state.start;
     page.state.dragX = page.state.dragY = 0;
     page.colors = options.colors;
     page.surfaceArgs.clear();
     for (const std::string& arg : args) {
-        if (arg.rfind("--view", 0) != 0) page.surfaceArgs.push_back(arg);
+        if (arg.rfind("--view", 0) != 0 && arg.rfind("--zoom", 0) != 0) {
+            page.surfaceArgs.push_back(arg);
+        }
     }
     page.loaded = true;
     page.drawn = false;
@@ -190,14 +194,22 @@ EMSCRIPTEN_KEEPALIVE int web_height() {
     return page.canvas.height;
 }
 
-// The desktop viewer's title for the picture on show: "surfaces-view --view=E,R,A,D WxH".
+// The desktop viewer's title for the picture on show: "surfaces-view --view=E,R,A,D
+// [--zoom=Z] WxH".
 EMSCRIPTEN_KEEPALIVE const char* web_title() {
-    return handOut("surfaces-view " + viewArgument(page.state.view) + " " +
-                   std::to_string(page.canvas.width) + "x" + std::to_string(page.canvas.height));
+    const std::string zoom = zoomArgument(page.state.view);
+    return handOut("surfaces-view " + viewArgument(page.state.view) +
+                   (zoom.empty() ? "" : " " + zoom) + " " + std::to_string(page.canvas.width) +
+                   "x" + std::to_string(page.canvas.height));
 }
 
+// "E,R,A,D" and "Z" (or "" for 1), for the page's address.
 EMSCRIPTEN_KEEPALIVE const char* web_view() {
     return handOut(viewArgument(page.state.view).substr(7));
+}
+EMSCRIPTEN_KEEPALIVE const char* web_zoom() {
+    const std::string zoom = zoomArgument(page.state.view);
+    return handOut(zoom.empty() ? "" : zoom.substr(7));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_command() {

@@ -63,14 +63,16 @@ async function settle() {
 // The view and size of the title: [[E, R, A, D], W, H].
 async function shown() {
   const title = await evaluate("document.title");
-  const m = /^surfaces-view --view=(\S+) (\d+)x(\d+)$/.exec(title);
+  const m = /^surfaces-view --view=(\S+?)(?: --zoom=(\S+))? (\d+)x(\d+)$/.exec(title);
   if (!m) throw new Error(`title ${JSON.stringify(title)}`);
-  return { title, view: m[1].split(",").map(Number), viewText: m[1], width: +m[2], height: +m[3] };
+  const zoom = m[2] === undefined ? 1 : Number(m[2]);
+  const viewArgs = [`--view=${m[1]}`, ...(m[2] === undefined ? [] : [`--zoom=${m[2]}`])];
+  return { title, view: m[1].split(",").map(Number), viewText: m[1], zoom, viewArgs, width: +m[3], height: +m[4] };
 }
 let pictures = 0;
-function nativePng(args, viewText, width, height, cwd = scratch) {
+function nativePng(args, viewArgs, width, height, cwd = scratch) {
   const name = `native-${++pictures}.png`;
-  const run = spawnSync(render, [...args, `--view=${viewText}`, "--size", `${width}x${height}`, "--png", path.join(scratch, name)], { cwd, encoding: "utf8" });
+  const run = spawnSync(render, [...args, ...viewArgs, "--size", `${width}x${height}`, "--png", path.join(scratch, name)], { cwd, encoding: "utf8" });
   if (run.status !== 0) throw new Error(`surfaces-render ${args.join(" ")}: ${run.stderr}`);
   return name;
 }
@@ -95,8 +97,8 @@ async function differing(pngName) {
 // The canvas against surfaces-render ARGS at the title's view and size.
 async function matchesNative(name, args) {
   const s = await shown();
-  const d = await differing(nativePng(args, s.viewText, s.width, s.height));
-  check(`${name}: the canvas is surfaces-render's PNG (${s.viewText}, ${s.width}x${s.height})`, d === 0,
+  const d = await differing(nativePng(args, s.viewArgs, s.width, s.height));
+  check(`${name}: the canvas is surfaces-render's PNG (${s.viewArgs.join(" ")}, ${s.width}x${s.height})`, d === 0,
     d < 0 ? "the sizes differ" : `${d} pixels differ`);
   return s;
 }
@@ -132,14 +134,16 @@ try {
   check("the title is the desktop viewer's", /^surfaces-view --view=\S+ \d+x\d+$/.test(s.title), s.title);
   check("the status line shows the view", (await evaluate("document.getElementById('status').textContent")).includes(`--view=${s.viewText}`));
 
+  const sixDigits = (d) => Number(d.toPrecision(6));
   await press("ArrowLeft");
   await press("ArrowUp", true);
   await press("]");
+  await press(">");
   await press("+");
   await settle();
   s = await shown();
-  check("Left, Shift+Up, ] and + turn and move the view as the viewer's keys do",
-    near(s.view, [start[0] + 1, start[1] + 5, start[2] - 5, start[3] * 1.1]), s.viewText);
+  check("Left, Shift+Up, ], > and + turn, move and zoom the view as the viewer's keys do",
+    near(s.view, [start[0] + 1, start[1] + 5, start[2] - 5, sixDigits(start[3] * 1.1)]) && s.zoom === 1.25, s.title);
   await matchesNative("after keys", ["c"]);
 
   const box = await evaluate(`(() => { const r = document.getElementById("picture").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
@@ -152,13 +156,14 @@ try {
   check("a drag of 10 x 6 pixels turns by 5 and 3 degrees", near(s.view, [before[0] + 3, before[1], before[2] + 5, before[3]]), s.viewText);
   await page.send("Input.dispatchMouseEvent", { type: "mouseWheel", x: box[0], y: box[1], deltaX: 0, deltaY: -100 });
   await settle();
-  const wheeled = (await shown()).view;
-  check("a wheel notch away brings the eye closer", near(wheeled, [s.view[0], s.view[1], s.view[2], s.view[3] / 1.1]), wheeled.join(","));
+  const wheeled = await shown();
+  check("a wheel notch away zooms in a step", near(wheeled.view, s.view) && wheeled.zoom === 1.6, wheeled.title);
   await matchesNative("after a drag and the wheel", ["c"]);
 
   // Touch: one finger turns, two pinch.
   await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 2 });
   const t0 = (await shown()).view;
+  const z0 = (await shown()).zoom;
   const [cx, cy] = box;
   await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: cx, y: cy, id: 1 }] });
   await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: cx + 20, y: cy, id: 1 }] });
@@ -167,11 +172,11 @@ try {
   const t1 = (await shown()).view;
   check("one finger moved 20 pixels turns the azimuth by 10 degrees", near(t1, [t0[0], t0[1], t0[2] + 10, t0[3]]), t1.join(","));
   await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: cx - 50, y: cy, id: 1 }, { x: cx + 50, y: cy, id: 2 }] });
-  await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: cx - 62, y: cy, id: 1 }, { x: cx + 62, y: cy, id: 2 }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: cx - 80, y: cy, id: 1 }, { x: cx + 80, y: cy, id: 2 }] });
   await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await settle();
-  const t2 = (await shown()).view;
-  check("two fingers spread 1.24 times pinch two notches closer", near(t2, [t1[0], t1[1], t1[2], t1[3] / 1.1 / 1.1]), t2.join(","));
+  const t2 = await shown();
+  check("two fingers spread 1.6 times zoom in two steps", near(t2.view, t1) && t2.zoom === (z0 === 1.6 ? 2.5 : NaN), t2.title);
   await page.send("Emulation.setTouchEmulationEnabled", { enabled: false });
   await matchesNative("after touch", ["c"]);
 
@@ -184,6 +189,12 @@ try {
   s = await shown();
   const address = await evaluate("location.search");
   check("the address carries the scene and the view", address === `?scene=c&view=${s.viewText}`, address);
+  await press("+");
+  await settle();
+  s = await shown();
+  const zoomed = await evaluate("location.search");
+  check("and the zoom", zoomed === `?scene=c&view=${s.viewText}&zoom=1.25`, zoomed);
+  await press("-");
 
   // Resizing, and a device of twice the pixel density.
   await metrics(520, 420);
@@ -205,17 +216,17 @@ try {
   for (const scene of ["a", "b", "c"]) {
     await open(`?scene=${scene}`);
     const v = (await shown()).view;
-    table.push([scene, v]);
-    for (const [de, dr, da, f] of [[10, 0, 0, 1], [-25, 5, 40, 1], [0, -15, 135, 1.1], [45, 180, -90, 1 / 1.21], [5, 355, 275, 2]]) {
-      table.push([scene, [v[0] + de, v[1] + dr, v[2] + da, v[3] * f]]);
+    table.push([scene, v, 1]);
+    for (const [de, dr, da, f, z] of [[10, 0, 0, 1, 1], [-25, 5, 40, 1, 2], [0, -15, 135, 1.1, 1], [45, 180, -90, 1 / 1.21, 0.8], [5, 355, 275, 2, 1]]) {
+      table.push([scene, [v[0] + de, v[1] + dr, v[2] + da, v[3] * f], z]);
     }
   }
   let tableDiffering = 0;
-  for (const [scene, v] of table) {
-    await open(`?scene=${scene}&view=${v.join(",")}`);
+  for (const [scene, v, z] of table) {
+    await open(`?scene=${scene}&view=${v.join(",")}${z === 1 ? "" : "&zoom=" + z}`);
     s = await shown();
-    const d = await differing(nativePng([scene], s.viewText, s.width, s.height));
-    if (d !== 0) { tableDiffering++; console.log(`#   scene ${scene} --view=${s.viewText}: ${d} pixels differ`); }
+    const d = await differing(nativePng([scene], s.viewArgs, s.width, s.height));
+    if (d !== 0) { tableDiffering++; console.log(`#   scene ${scene} ${s.viewArgs.join(" ")}: ${d} pixels differ`); }
   }
   check(`scenes a, b and c at ${table.length} views from the address equal surfaces-render's PNGs`, tableDiffering === 0, `${tableDiffering} differ`);
 
@@ -237,7 +248,7 @@ try {
   check("the last good picture stays", (await canvasHash()) === goodPicture);
   await open(`?f=${encodeURIComponent("sin(x) * cos(y)")}&view=${s.viewText}`);
   s = await shown();
-  const trig = await differing(nativePng(["--surface", "sin(x) * cos(y)"], s.viewText, s.width, s.height));
+  const trig = await differing(nativePng(["--surface", "sin(x) * cos(y)"], s.viewArgs, s.width, s.height));
   console.log(`# the formula sin(x) * cos(y) from the address: ${trig} pixels differ from surfaces-render's (the libraries' sin and cos may differ in the last bit)`);
   check("a formula from the address plots", (await evaluate("document.getElementById('formula').value")) === "sin(x) * cos(y)" && trig >= 0);
 
@@ -273,7 +284,7 @@ try {
   await until("typeof surfaces.copied === 'string'");
   const command = await evaluate("surfaces.copied");
   s = await shown();
-  check("copy command gives the render command", command.startsWith(`surfaces-render b '--view=${s.viewText}' --size ${s.width}x${s.height} --png surfaces-view.png`) || command.startsWith(`surfaces-render b --view=${s.viewText} --size`), command);
+  check("copy command gives the render command", command === `surfaces-render b --view=${s.viewText} --size ${s.width}x${s.height} --png surfaces-view.png`, command);
   const ran = spawnSync("sh", ["-c", command.replace(/^surfaces-render/, `'${render}'`)], { cwd: scratch, encoding: "utf8" });
   const d = ran.status === 0 ? await differing("surfaces-view.png") : -2;
   check("the copied command, run, draws the picture on show", d === 0, ran.stderr || `${d} pixels differ`);

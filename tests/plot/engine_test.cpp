@@ -16,25 +16,12 @@
 #include "scene/scenes.h"
 #include "scene/surfaces.h"
 #include "surface/function_surface.h"
+#include "tests/plot/recorded_segments.h"
 #include "tests/support/recording_device.h"
 
 namespace {
 constexpr int kThreadCounts[] = {1, 2, 3, 7, 15};
 constexpr PlotLimits kScreen{639, 479, 15};
-
-class RecordingSink final : public SegmentSink {
-public:
-    std::vector<LineCall> lines;
-    void draw(const Segment* s, size_t n) override {
-        for (size_t i = 0; i < n; ++i)
-            lines.push_back({s[i].color, s[i].x1, s[i].y1, s[i].x2, s[i].y2});
-    }
-};
-
-struct Plotted {
-    bool drawn = false;
-    std::vector<LineCall> lines;
-};
 
 Plotted exactPlot(SurfaceFunction f, AxisRange xRange, AxisRange yRange, const ViewTransform& view,
                   PlotLimits limits) {
@@ -66,18 +53,6 @@ Plotted enginePlot(const RowSurface& rows, AxisRange xRange, AxisRange yRange,
 
 ViewTransform viewOf(const SceneDefinition& scene) {
     return makeView(scene.elevation, scene.roll, scene.azimuth, scene.distance);
-}
-
-void expectSameLines(const std::vector<LineCall>& expected, const std::vector<LineCall>& actual) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(actual[i], expected[i]) << "segment " << i;
-    }
-}
-
-void expectSamePlot(const Plotted& expected, const Plotted& actual) {
-    EXPECT_EQ(actual.drawn, expected.drawn);
-    expectSameLines(expected.lines, actual.lines);
 }
 
 // Every way of running the engine on a sampled surface gives the exact passes' segments.
@@ -234,13 +209,22 @@ struct ScreenVertex {
     int16_t x, y, color;
     bool hole;
 };
+Point3 keptVertex(const KeptMesh& mesh, const VertexRow& row, size_t i) {
+    return {row.xs.empty() ? mesh.xs[i] : row.xs[i], row.ys.empty() ? row.y : row.ys[i],
+            row.heights[i]};
+}
+// A hole where the height is not finite, or a coordinate the row gives is not.
+bool isKeptHole(const VertexRow& row, const Point3& p) {
+    const bool given = !row.xs.empty() || !row.ys.empty();
+    return !std::isfinite(p.z) || (given && (!std::isfinite(p.x) || !std::isfinite(p.y)));
+}
 Plotted plainKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits) {
     BoundingBox box;
     for (const DrawnRow& drawn : mesh.drawnRows) {
         const VertexRow& row = mesh.vertexRows[drawn.own];
         for (size_t i = 0; i < mesh.measuredColumns; ++i) {
-            if (!std::isfinite(row.heights[i])) continue;
-            includePoint(box, projectPoint(view, Point3{mesh.xs[i], row.y, row.heights[i]}));
+            const Point3 p = keptVertex(mesh, row, i);
+            if (!isKeptHole(row, p)) includePoint(box, projectPoint(view, p));
         }
     }
     Plotted out;
@@ -248,11 +232,9 @@ Plotted plainKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits li
     if (!out.drawn) return out;
     auto vertex = [&](size_t row, size_t i) {
         const VertexRow& r = mesh.vertexRows[row];
-        ScreenVertex v{0, 0, 0, !std::isfinite(r.heights[i])};
-        if (!v.hole) {
-            toScreen(box, projectPoint(view, Point3{mesh.xs[i], r.y, r.heights[i]}), v.x, v.y,
-                     v.color);
-        }
+        const Point3 p = keptVertex(mesh, r, i);
+        ScreenVertex v{0, 0, 0, isKeptHole(r, p)};
+        if (!v.hole) toScreen(box, projectPoint(view, p), v.x, v.y, v.color);
         return v;
     };
     auto add = [&](const ScreenVertex& a, const ScreenVertex& b) {
@@ -474,7 +456,7 @@ class GivenRows final : public MeshSource {
 public:
     GivenRows(std::vector<double> xs, std::vector<std::vector<double>> rows)
         : xs_(std::move(xs)), rows_(std::move(rows)) {}
-    const std::vector<double>& xs() const override { return xs_; }
+    size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return false; }
     void restart() override { next_ = 0; }
@@ -487,6 +469,9 @@ public:
     }
     const double* heights(const RowHandle& row, size_t begin, size_t, double*) const override {
         return rows_[row.index].data() + begin;
+    }
+    RowPlace place(const RowHandle& row) const override {
+        return {xs_.data(), nullptr, row.y, false};
     }
 
 private:

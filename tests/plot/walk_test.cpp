@@ -127,3 +127,28 @@ TEST(Walk, StepsThatMoveEveryValueEnd) {
     EXPECT_EQ(walkedX(ends[3]).size(), 3u);
     EXPECT_EQ(walkedX(ends[5]).size(), 1u);
 }
+
+// The drawing pass's rows: the y values of the downward walk, each with y + step as computed,
+// which names the row before only where it is that row's y bit for bit.
+TEST(Walk, CellRowsNameTheRowAboveOnlyWhereItIsTheRowBefore) {
+    const AxisRange range{-1.3, 1.3, 0.01};
+    std::vector<double> ys;
+    walkDownward(range, [&](double y) {
+        ys.push_back(y);
+        return true;
+    });
+    std::vector<CellRow> rows;
+    CellRow row;
+    for (CellRowWalk walk(range); walk.next(row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), ys.size());
+    size_t separate = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].y, ys[k]);
+        EXPECT_EQ(rows[k].above, ys[k] + range.step);
+        EXPECT_EQ(rows[k].aboveIsPrevious, k > 0 && rows[k].above == ys[k - 1]);
+        if (k > 0 && !rows[k].aboveIsPrevious) ++separate;
+    }
+    EXPECT_FALSE(rows[0].aboveIsPrevious);
+    EXPECT_GT(separate, 0u);  // the sums differ from the differences in the last bits somewhere
+}

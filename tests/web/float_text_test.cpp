@@ -60,6 +60,23 @@ TEST(FloatText, ShortestDecimalsAreToCharsOwn) {
     }
 }
 
+TEST(FloatText, RoundsToDigitsAsToCharsWithAPrecision) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::pow(10.0, exponent(random));
+        for (int digits : {1, 6, 17}) {
+            char buffer[400];
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits)
+                    .ptr;
+            double theirs = 0.0;
+            std::from_chars(buffer, end, theirs);
+            ASSERT_EQ(roundedToDigitsPortable(v, digits), theirs) << v << " to " << digits;
+        }
+    }
+}
+
 TEST(FloatText, ReadsAsFromCharsReads) {
     const char* texts[] = {"0",
                            "-0",
