@@ -143,3 +143,16 @@ export async function until(page, expression, ms = 15000) {
     await new Promise((r) => setTimeout(r, 20));
   }
 }
+
+// Waits until the page has drawn no frame for a few animation frames.
+export async function settle(page) {
+  await evaluate(page, `new Promise((resolve) => {
+    let last = surfaces.frames, quiet = 0;
+    const step = () => {
+      if (surfaces.frames === last) { if (++quiet >= 4) return resolve(true); }
+      else { last = surfaces.frames; quiet = 0; }
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  })`);
+}

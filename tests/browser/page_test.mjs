@@ -52,14 +52,7 @@ async function open(query) {
   await until("window.surfaces && window.surfaces.ready && window.surfaces.frames > 0");
   await settle();
 }
-// Waits until no frame has been drawn for a few animation frames.
-async function settle() {
-  await evaluate(`new Promise((resolve) => {
-    let last = surfaces.frames, quiet = 0;
-    const step = () => { if (surfaces.frames === last) { if (++quiet >= 4) return resolve(true); } else { last = surfaces.frames; quiet = 0; } requestAnimationFrame(step); };
-    requestAnimationFrame(step);
-  })`);
-}
+const settle = () => cdp.settle(page);
 // The view and size of the title: [[E, R, A, D], W, H].
 async function shown() {
   const title = await evaluate("document.title");
