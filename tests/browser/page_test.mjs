@@ -269,6 +269,31 @@ try {
   check("a bad data file shows the viewer's message", (await message()) === dataExpected, `${await message()} | ${dataExpected}`);
   check("the picture before the bad file stays", (await canvasHash()) === kept);
 
+  // s and S download the picture as PNG and SVG: the same pixels, and the render tool's SVG.
+  const downloads = path.join(scratch, "downloads");
+  fs.mkdirSync(downloads, { recursive: true });
+  await session.browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await open("?scene=a");
+  await press("ArrowLeft");
+  await settle();
+  s = await shown();
+  await press("s");
+  await press("S");
+  const waitFor = async (name) => {
+    const end = Date.now() + 10000;
+    while (!fs.existsSync(path.join(downloads, name)) && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+    return fs.existsSync(path.join(downloads, name));
+  };
+  if (await waitFor("surfaces-view.png")) {
+    fs.copyFileSync(path.join(downloads, "surfaces-view.png"), path.join(scratch, "downloaded.png"));
+    check("s downloads a PNG of the picture on show", (await differing("downloaded.png")) === 0);
+  } else check("s downloads a PNG of the picture on show", false, "no file came");
+  if (await waitFor("surfaces-view.svg")) {
+    const svgRun = spawnSync(render, ["a", ...s.viewArgs, "--size", `${s.width}x${s.height}`, "--svg", path.join(scratch, "native.svg")]);
+    const same = svgRun.status === 0 && fs.readFileSync(path.join(downloads, "surfaces-view.svg")).equals(fs.readFileSync(path.join(scratch, "native.svg")));
+    check("S downloads the render tool's SVG byte for byte", same);
+  } else check("S downloads the render tool's SVG byte for byte", false, "no file came");
+
   // The copied command, run, draws the picture on show.
   await open("?scene=b");
   await press("ArrowDown");
