@@ -105,6 +105,10 @@ async function press(key, shift = false) {
   await page.send("Input.dispatchKeyEvent", { type: text ? "keyDown" : "rawKeyDown", ...base, ...(text ? { text } : {}) });
   await page.send("Input.dispatchKeyEvent", { type: "keyUp", ...base });
 }
+// Whether the address comes to satisfy the test within 3 s (it follows the view once it rests).
+async function addressSettles(test) {
+  try { await until(`(${test})(location.search)`, 3000); return true; } catch (_) { return false; }
+}
 const near = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
 const message = () => evaluate("document.getElementById('message').textContent");
 const canvasHash = () => evaluate(`(() => { const c = document.getElementById("picture");
@@ -180,13 +184,12 @@ try {
   await press("ArrowRight");
   await settle();
   s = await shown();
-  const address = await evaluate("location.search");
-  check("the address carries the scene and the view", address === `?scene=c&view=${s.viewText}`, address);
+  check("the address carries the scene and the view",
+    await addressSettles(`(a) => a === "?scene=c&view=${s.viewText}"`), await evaluate("location.search"));
   await press("+");
   await settle();
   s = await shown();
-  const zoomed = await evaluate("location.search");
-  check("and the zoom", zoomed === `?scene=c&view=${s.viewText}&zoom=1.25`, zoomed);
+  check("and the zoom", await addressSettles(`(a) => a === "?scene=c&view=${s.viewText}&zoom=1.25"`), await evaluate("location.search"));
   await press("-");
 
   // Resizing, and a device of twice the pixel density.
@@ -223,6 +226,16 @@ try {
   }
   check(`scenes a, b and c at ${table.length} views from the address equal surfaces-render's PNGs`, tableDiffering === 0, `${tableDiffering} differ`);
 
+  // The page's C library rounds sin and cos differently from the native one in the last bit for
+  // a few percent of arguments. Over 400 random whole-degree views each (bench/web_exactness.mjs)
+  // one view of scene a drew one pixel differently, none of scenes b and c. That view, here at
+  // the page's size, differs by at most a few pixels and is shown, not hidden.
+  await open("?scene=a&view=-19,-76,60,66.3263201713562");
+  s = await shown();
+  const known = await differing(nativePng(["a"], s.viewArgs, s.width, s.height));
+  console.log(`# scene a --view=-19,-76,60,66.3263201713562 at ${s.width}x${s.height}: ${known} pixels differ (1 at 640x465 when measured)`);
+  check("the known view where the libraries' sin and cos differ stays within a few pixels", known >= 0 && known <= 8, `${known}`);
+
   // A formula typed into the box, then a bad one: its message, and the picture stays.
   await open("?scene=c");
   await evaluate("(() => { const f = document.getElementById('formula'); f.focus(); f.select(); })()");
@@ -230,7 +243,7 @@ try {
   await press("Enter");
   await settle();
   s = await matchesNative("the formula x^2 - y^2 / 2", ["--surface", "x^2 - y^2 / 2"]);
-  check("the address carries the formula", (await evaluate("location.search")).startsWith("?f=x%5E2+-+y%5E2+%2F+2&view="), await evaluate("location.search"));
+  check("the address carries the formula", await addressSettles(`(a) => a.startsWith("?f=x%5E2+-+y%5E2+%2F+2&view=")`), await evaluate("location.search"));
   const goodPicture = await canvasHash();
   await evaluate("(() => { const f = document.getElementById('formula'); f.focus(); f.select(); })()");
   await page.send("Input.insertText", { text: "sin(x" });
