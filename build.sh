@@ -13,7 +13,8 @@ cmake --build build
 [ -n "$part" ] && bash scripts/build_web.sh
 case "$what" in
   run) exec ./build/app/surfaces ;;
-  test) ctest --test-dir build --output-on-failure -j "$(nproc)" ;;
+  # ctest, then every skip listed with its reason (in CI a skip fails the run: see .ci/run).
+  test) exec python3 scripts/run_tests.py --test-dir build --output-on-failure -j "$(nproc)" ;;
   bench) exec bash bench/run.sh ;;
   web)
     echo "serving build-web/ on http://127.0.0.1:8000/ (Ctrl+C stops)" >&2

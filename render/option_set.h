@@ -19,13 +19,13 @@ struct GivenValues {
 // Every option's values as given, before they are read.
 struct GivenOptions {
     std::vector<std::string> scenes;
-    GivenValues lines, png, svg, surface, data, x, y, view, zoom, size, colors, threads;
+    GivenValues lines, png, svg, surface, data, format, x, y, view, zoom, size, colors, threads;
     bool exact = false;
     bool help = false;
     bool version = false;
 };
 
-// What both programs take: a scene letter, --surface, --data, --x, --y, --view, --zoom, --size,
+// What both programs take: a scene letter, --surface, --data, --format, --x, --y, --view, --zoom, --size,
 // --colors, --threads, -h/--help and --version.
 void addSharedOptions(CLI::App& app, GivenOptions& given);
 // The render tool's own: --lines, --png, --svg and --exact.

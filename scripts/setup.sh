@@ -9,10 +9,10 @@ part=${1:-}
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libchafa-dev libpng-dev libwayland-dev
+  libsdl2-dev libchafa-dev libpng-dev libwayland-dev zlib1g-dev
   xvfb xauth x11-utils xdotool imagemagick tmux libxtst-dev
   xterm mlterm kitty foot weston xfonts-base libdecor-0-plugin-1-cairo
-  gnuplot-nox hyperfine python3 coreutils clang-format
+  gnuplot-nox hyperfine python3 python3-numpy coreutils clang clang-format
   libcli11-dev libmuparser-dev librsvg2-bin help2man man-db
 )
 if [ "$part" = web ]; then

@@ -29,6 +29,7 @@
 #include "render/sinks.h"
 #include "render/zoom.h"
 #include "scene/scenes.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 #include "tools/render_help.h"
 
@@ -71,10 +72,12 @@ bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, i
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
-    if (!loadPlotSource(options, source, error)) return fail(error);
+    std::string note;
+    if (!loadPlotSource(options, source, error, &note, true)) return fail(error);
+    if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
-    // the log goes out in chunks as it grows, however large the grid.
+    // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
     std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
     std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
@@ -105,7 +108,8 @@ int render(RenderOptions options) {
     if (options.writePng) canvas = Canvas(options.width, options.height);
     std::unique_ptr<SvgPicture> svg;
     if (options.writeSvg) {
-        svg = std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount);
+        svg =
+            std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount, svgOut);
     }
 
     CountingSink counting(progress);
@@ -137,7 +141,11 @@ int render(RenderOptions options) {
                                             options.scene.azimuth, options.scene.distance);
         if (options.source == SurfaceSource::data) {
             progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+            if (source.streamed) {
+                plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
+            } else {
+                plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+            }
         } else {
             progress.phase("evaluating and drawing",
                            (columns + 1) * (rows + 1) + 2 * columns * rows);
@@ -146,12 +154,10 @@ int render(RenderOptions options) {
     }
     progress.phase("writing", 0);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
+        progress.finish();  // the message gets a line of its own
         return fail("not enough memory to encode the PNG");
     }
-    if (svgOut != nullptr) {
-        const std::string text = svg->finish();
-        std::fwrite(text.data(), 1, text.size(), svgOut);
-    }
+    if (svg) svg->finish();
     std::string ignored;  // a failed write is reported by the commit, naming the output
     log.finish(ignored);
     const bool written = outputs.commit(error);
