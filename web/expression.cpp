@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "scene/surfaces.h"
+#include "text/nearest.h"
+#include "text/quote.h"
 
 namespace {
 constexpr size_t kLongestFormula = 10000;
@@ -626,8 +628,45 @@ double evaluate(const Expression& e, int index, Variables& v) {
 }
 }  // namespace
 
+namespace {
+// What to say about an unknown name at `at`, as the native reader says it: a function written
+// without its parenthesis, the nearest known function to an unknown one, else the variables and
+// the nearest constant.
+std::string describeUnknownName(const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && (end == at ? isNameStart(text[end]) : isNameChar(text[end]))) ++end;
+    if (end == at) return "unknown character " + shellQuote(text.substr(at, 1));
+    const std::string name = text.substr(at, end - at);
+    size_t next = end;
+    while (next < text.size() && text[next] == ' ') ++next;
+    std::vector<std::string> functions;
+    for (const Function& f : kFunctions) functions.push_back(f.name);
+    std::sort(functions.begin(), functions.end());
+    for (const std::string& known : functions) {
+        if (known == name) {
+            return name + " is a function: write its ( right after the name, " + name + "(...)";
+        }
+    }
+    if (next < text.size() && text[next] == '(') {
+        const std::string near = nearestName(name, functions);
+        return "unknown function " + name + (near.empty() ? "" : " (did you mean " + near + "?)");
+    }
+    const std::vector<std::string> known{"x", "y", "_e", "_pi", "e", "pi"};
+    const std::string near = nearestName(name, known);
+    std::string said = "unknown name " + name + ": the variables are x and y";
+    if (!near.empty() && near != "x" && near != "y") said += " (did you mean " + near + "?)";
+    return said;
+}
+}  // namespace
+
 bool parseExpression(const std::string& text, Expression& expression, FormulaError& error) {
     expression = Expression{};
+    // Python's and Fortran's power.
+    const size_t power = text.find("**");
+    if (power != std::string::npos) {
+        error = {power + 1, "** is no operator here: write ^ for a power (x^2)"};
+        return false;
+    }
     if (text.size() >= kLongestFormula) {
         error = {1, "the formula is too long"};
         return false;
@@ -640,6 +679,9 @@ bool parseExpression(const std::string& text, Expression& expression, FormulaErr
     Failure failure{0, ""};
     if (!reader.read(failure)) {
         error = {std::min(failure.index, text.size()) + 1, failure.reason};
+        if (error.reason == "unknown name or character" && failure.index < text.size()) {
+            error.reason = describeUnknownName(text, failure.index);
+        }
         return false;
     }
     return true;

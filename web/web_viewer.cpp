@@ -87,6 +87,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_load(const char* joinedArgs) {
     RenderOptions options;
     std::string error;
     if (!parseRenderOptions(args, options, error)) return handOut("surfaces-view: " + error);
+    // The page has one thread: the engine and the file readers must not start any.
+    options.threads = 1;
     PlotSource source;
     if (!loadPlotSource(options, source, error)) return handOut("surfaces-view: " + error);
     chooseDefaultView(source, source.function.get(), options);

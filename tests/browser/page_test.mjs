@@ -274,6 +274,14 @@ try {
   await until("surfaces.source && surfaces.source.name === 'dropped.txt'");
   await settle();
   await matchesNative("a data file dropped on the page", ["--data", "dropped.txt"]);
+  // A file long enough that the reader would share its lines out among threads: the page has one.
+  const rows = [];
+  for (let k = 0; k < 600; k++) rows.push(Array.from({ length: 24 }, (_, j) => Math.round(100 * Math.sin(k / 40) * Math.cos(j / 5))).join(" "));
+  fs.writeFileSync(path.join(scratch, "long.txt"), rows.join("\n") + "\n");
+  await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "long.txt")] });
+  await until("surfaces.source && surfaces.source.name === 'long.txt'");
+  await settle();
+  await matchesNative("a data file of 600 rows", ["--data", "long.txt"]);
   const kept = await canvasHash();
   fs.writeFileSync(path.join(scratch, "ragged.txt"), "1 2 3\n4 5\n");
   await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "ragged.txt")] });
