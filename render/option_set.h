@@ -25,8 +25,8 @@ struct GivenOptions {
     bool version = false;
 };
 
-// What both programs take: a scene letter, --surface, --data, --format, --x, --y, --view, --zoom, --size,
-// --colors, --threads, -h/--help and --version.
+// What both programs take: a scene letter, --surface, --data, --format, --x, --y, --view, --zoom,
+// --size, --colors, --threads, -h/--help and --version.
 void addSharedOptions(CLI::App& app, GivenOptions& given);
 // The render tool's own: --lines, --png, --svg and --exact.
 void addOutputOptions(CLI::App& app, GivenOptions& given);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The commands of the README's "Plot your own data", run as they stand (from the checkout, with
-# the build's programs): each draws a picture; the viewer draws and saves one off screen.
+# the build's programs in place of the installed names): each draws a picture; the viewer draws
+# and saves one off screen.
 # Usage: examples_check.sh SOURCE_DIR RENDER VIEWER
 set -euo pipefail
 source=$1
@@ -10,8 +11,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/examples-check-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$source"
 section=$(awk '/^## Plot your own data/ { on = 1; next } /^## / { on = 0 } on' README.md)
-renders=$(grep '^build/tools/surfaces-render ' <<<"$section")
-views=$(grep '^build/viewer/surfaces-view ' <<<"$section")
+renders=$(grep -E '^(build/tools/)?surfaces-render ' <<<"$section")
+views=$(grep -E '^(build/viewer/)?surfaces-view ' <<<"$section")
 [ "$(wc -l <<<"$renders")" -ge 5 ] && [ "$(wc -l <<<"$views")" -ge 5 ] || {
     echo "examples_check.sh: the README section lists too few commands" >&2
     exit 1
@@ -19,7 +20,8 @@ views=$(grep '^build/viewer/surfaces-view ' <<<"$section")
 n=0
 while read -r command; do
     n=$((n + 1))
-    args=${command#build/tools/surfaces-render }
+    args=${command#build/tools/}
+    args=${args#surfaces-render }
     # shellcheck disable=SC2086 # the README's words, split as the shell splits them
     set -- $args
     png="$work/render-$n.png"
@@ -36,7 +38,8 @@ cmp "$work/render-1.png" "$work/render-3.png"
 n=0
 while read -r command; do
     n=$((n + 1))
-    args=${command#build/viewer/surfaces-view }
+    args=${command#build/viewer/}
+    args=${args#surfaces-view }
     # shellcheck disable=SC2086
     set -- $args
     placed=()

@@ -244,6 +244,25 @@ TEST(ViewerOffScreen, BadArgumentsGiveStatusTwoAndOneLine) {
     }
 }
 
+// --version and --help answer and end, drawing nothing; the help lists every key.
+TEST(ViewerOffScreen, VersionAndHelpAnswerWithoutAView) {
+    ScratchFolder folder;
+    const ChildResult version =
+        runIn(folder.path(), kView, {"--version"}, environmentWith({"SURFACES_DISPLAY=none"}), "");
+    EXPECT_EQ(version.exitStatus(), 0) << version.err;
+    EXPECT_EQ(version.out.rfind("surfaces-view ", 0), 0u) << version.out;
+    EXPECT_EQ(linesOf(version.out).size(), 1u) << version.out;
+    const ChildResult help = runIn(folder.path(), kView, {"a", "--help"},
+                                   environmentWith({"SURFACES_DISPLAY=none"}), "");
+    EXPECT_EQ(help.exitStatus(), 0) << help.err;
+    for (const char* word : {"Usage: surfaces-view", "--version", "--size", "--zoom", "s, S",
+                             "+, -", "<, >", "Ctrl+C", "Esc", "drag"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(help.out.find("surfaces-render a --view"), std::string::npos) << help.out;
+    EXPECT_TRUE(folder.entries().empty());
+}
+
 TEST(ViewerOffScreen, ASizeOtherThanTheScreenIsDrawnAndPrinted) {
     ScratchFolder folder;
     const ChildResult run = runIn(folder.path(), kView, {"c", "--size", "1000x300"},
