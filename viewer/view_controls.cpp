@@ -2,10 +2,10 @@
 #include "viewer/view_controls.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "render/zoom.h"
+#include "text/float_text.h"
 
 namespace {
 using console::KeyName;
@@ -103,6 +103,12 @@ Effect applyKey(ViewerState& state, const console::KeyPress& key) {
             v = state.start;
             state.dragX = state.dragY = 0;
             return Effect::changed;
+        case 'h':
+            v.hidden = !v.hidden;
+            return Effect::changed;
+        case 'f':
+            v.fill = !v.fill;
+            return Effect::changed;
         case 's':
             return Effect::savePng;
         case 'S':
@@ -174,12 +180,7 @@ void fitZoom(ViewerState& state) {
 
 double roundedDistance(double distance) {
     if (!std::isfinite(distance)) return distance;
-    char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, distance,
-                                       std::chars_format::general, kDistanceDigits);
-    double rounded = distance;
-    std::from_chars(buffer, written.ptr, rounded);
-    return rounded;
+    return roundedToDigits(distance, kDistanceDigits);
 }
 
 std::vector<ViewerStep> planSteps(ViewerState& state, bool drawn,
