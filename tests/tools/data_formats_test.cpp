@@ -260,6 +260,10 @@ TEST(RenderDataFormats, DrawsALargeNpyFromItsFileAsFromMemory) {
 // A .npy too large to hold as doubles is drawn from its file: a sparse 2 GiB file of 16384 x
 // 16384 float64, zero but for its first and last rows, read at flat memory.
 TEST(RenderDataFormats, DrawsATwoGigabyteNpyAtFlatMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "268 million points take minutes under the address sanitizer; the release "
+                    "build's run checks them";
+#endif
     ScratchFolder folder;
     const long long side = 16384;
     const std::string start = npyStart(side, side);
