@@ -121,6 +121,7 @@ TEST(DataFile, ReadsMatricesWithHeadersLabelsAndHoles) {
         {"1,,3,4\n,2,3,\n", 4, 2, {1, -1000, 3, 4, -1000, 2, 3, -1000}, {}},
         {"nan 2\ninf -Infinity\n", 2, 2, {-1000, 2, -1000, -1000}, {}},
         {"a,b\n1,2\n3,4\n", 2, 2, {1, 2, 3, 4}, {"a", "b"}},
+        {"PK,x = 1\n1,2\n", 2, 1, {1, 2}, {"PK", "x = 1"}},
         {"\"x 1\",\"y, 2\"\n1,2\n", 2, 1, {1, 2}, {"x 1", "y, 2"}},
         {"2019 2020 2021 name\n1 2 3 4\n", 4, 1, {1, 2, 3, 4}, {"2019", "2020", "2021", "name"}},
         // A first column of labels, named in the header or not.
