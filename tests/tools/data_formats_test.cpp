@@ -238,15 +238,20 @@ TEST(RenderDataFormats, DrawsALargeNpyFromItsFileAsFromMemory) {
         }
     }
     const std::string path = writeText(folder, "wide.npy", bytes);
-    for (const char* colors : {"16", "256"}) {
-        SCOPED_TRACE(colors);
+    const std::vector<std::vector<std::string>> variants = {
+        {"--colors", "16"}, {"--colors", "256"}, {"--x=-1,1", "--y=5,-5", "--view=40,200,30,80"}};
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.front());
         const std::string fromFile = folder.file("file.png");
         const std::string fromStdin = folder.file("stdin.png");
-        const ToolRun a = runTool({"--data", path, "--png", fromFile, "--colors", colors});
-        const ToolRun b =
-            runTool({"--data", "-", "--png", fromStdin, "--colors", colors}, "", path);
-        EXPECT_EQ(a.status, 0) << a.err;
-        EXPECT_EQ(b.status, 0) << b.err;
+        std::vector<std::string> a{"--data", path, "--png", fromFile};
+        std::vector<std::string> b{"--data", "-", "--png", fromStdin};
+        a.insert(a.end(), variant.begin(), variant.end());
+        b.insert(b.end(), variant.begin(), variant.end());
+        const ToolRun fileRun = runTool(a);
+        const ToolRun stdinRun = runTool(b, "", path);
+        EXPECT_EQ(fileRun.status, 0) << fileRun.err;
+        EXPECT_EQ(stdinRun.status, 0) << stdinRun.err;
         EXPECT_FALSE(readFile(fromFile).empty());
         EXPECT_TRUE(readFile(fromFile) == readFile(fromStdin));
     }
