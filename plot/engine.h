@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/view.h"
+#include "plot/surface_plot.h"
 
 // A surface evaluated a row of points at a time. Called from several threads at once, each call
 // with its own output, so an implementation must be safe to call concurrently.
@@ -119,3 +120,14 @@ KeptMesh keepMatrix(const HeightMatrix& matrix);
 // The same segments as plotSampled or plotMatrix of what the mesh was made from.
 bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
               const EngineOptions& options = {});
+
+// Draws as plotKept, plotSampled and plotMatrix do, but with a screen box the caller chose in
+// place of the measured fit (minima, extents and screen limits as toScreen reads them), so that a
+// plot framed by axes can place the surface inside its frame and colour it on a range of its
+// choice. False, with nothing drawn, when the plot functions would refuse the mesh.
+bool drawKept(const KeptMesh& mesh, const ViewTransform& view, const BoundingBox& box,
+              SegmentSink& sink, const EngineOptions& options = {});
+bool drawSampled(const SampledSurface& surface, const ViewTransform& view, const BoundingBox& box,
+                 SegmentSink& sink, const EngineOptions& options = {});
+bool drawMatrix(const HeightMatrix& matrix, const ViewTransform& view, const BoundingBox& box,
+                SegmentSink& sink, const EngineOptions& options = {});
