@@ -1,11 +1,17 @@
 // The program: a menu, one key, at most one surface, a closing line and one more key.
 #include <cstdio>
 
+#include "app/scene_drivers.h"
 #include "console/console.h"
+#include "displays/terminal_display.h"
+#include "displays/window_display.h"
+#include "graphics/display_choice.h"
 #include "graphics/graphics.h"
-#include "scene/scene_drivers.h"
 
 int main() {
+    // Where the screen may be shown once the mode is entered.
+    offerDisplays({openWindowDisplay, openTerminalDisplay});
+
     console::printf("\n\nWelcome!  Please select one of these...\n");
     console::printf("a.    your basic sine/cosine plot (really fast)\n");
     console::printf("b.    z = Normal(x)*Normal(y) (interesting)\n");

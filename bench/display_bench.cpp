@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "graphics/display.h"
+#include "app/scene_drivers.h"
+#include "displays/window_display.h"
 #include "graphics/graphics.h"
-#include "graphics/terminal_format.h"
-#include "graphics/terminal_picture.h"
-#include "scene/scene_drivers.h"
+#include "terminal/terminal_format.h"
+#include "terminal/terminal_picture.h"
 
 namespace {
 const Screen& sceneC() {
@@ -39,10 +39,12 @@ struct TerminalCase {
 void terminalFrame(benchmark::State& state, TerminalCase c) {
     const Screen& screen = sceneC();
     const int sink = open("/dev/null", O_WRONLY);
-    const PictureLayout layout = pictureLayout(c.size, c.format.protocol, 2);
+    const PictureLayout layout =
+        pictureLayout(c.size, c.format.protocol, 2, kScreenWidth, kScreenHeight);
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::string picture = encodeTerminalPicture(screen, c.format, layout, c.size);
+        const std::string picture = encodeTerminalPicture(screen.pixels, kScreenWidth,
+                                                          kScreenHeight, c.format, layout, c.size);
         bytes = picture.size();
         if (write(sink, picture.data(), picture.size()) < 0) state.SkipWithError("write failed");
     }
@@ -82,7 +84,7 @@ void windowWhileDrawing(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using P = TerminalProtocol;
-    using C = TerminalColors;
+    using C = SymbolColors;
     const TerminalCase cases[] = {
         {"symbols_truecolor_80x24", {P::symbols, C::direct}, {80, 24, 10, 20}},
         {"symbols_240_80x24", {P::symbols, C::colors240}, {80, 24, 10, 20}},

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_drivers.h"
 #include "graphics/graphics.h"
 #include "graphics/screen.h"
 #include "graphics/screen_png.h"
 #include "raster/line.h"
-#include "scene/scene_drivers.h"
 #include "scene/scenes.h"
 #include "tests/support/recording_device.h"
 

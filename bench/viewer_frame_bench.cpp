@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/terminal_picture.h"
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
+#include "terminal/terminal_picture.h"
 
 namespace {
 void frame(benchmark::State& state) {
@@ -43,7 +43,7 @@ void frame(benchmark::State& state) {
 void terminalFrame(benchmark::State& state) {
     const bool sixel = state.range(0) == 1;
     const TerminalFormat format{sixel ? TerminalProtocol::sixel : TerminalProtocol::symbols,
-                                TerminalColors::direct};
+                                SymbolColors::direct};
     constexpr int kColumns = 120, kRows = 38;
     const int width = sixel ? std::min(kColumns * 10, 1000) : kColumns * 2;
     const int height = sixel ? std::min(kRows * 20, 1000) : kRows * 4;

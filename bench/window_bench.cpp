@@ -10,13 +10,16 @@
 #include <string>
 #include <thread>
 
+#include "app/scene_drivers.h"
 #include "console/console_listener.h"
+#include "displays/window_display.h"
+#include "graphics/display_choice.h"
 #include "graphics/graphics.h"
 #include "graphics/show_moments.h"
-#include "scene/scene_drivers.h"
 
 namespace {
 void enterMode() {
+    offerDisplays({openWindowDisplay, nullptr});
     int16_t driver = VGA;
     int16_t mode = VGAHI;
     initgraph(&driver, &mode, nullptr);

@@ -1,5 +1,6 @@
-// Display back ends: where the screen is shown. The library picks one when the mode is entered
-// (window, terminal, or none) and tells it when the picture should be brought up to date.
+// Display back ends: where the screen is shown. The library picks one of those the program offers
+// when the mode is entered (window, terminal, or none) and tells it when the picture should be
+// brought up to date.
 #pragma once
 
 #include <cstdio>
@@ -31,10 +32,6 @@ public:
     virtual void note(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 };
 
-// Each returns null and sets the reason when the back end cannot start here. Only programs that
-// show the screen link this library; those that draw off screen use a canvas and load neither
-// the desktop nor the terminal libraries.
-std::unique_ptr<Display> openWindowDisplay(std::string& reason);
-std::unique_ptr<Display> openTerminalDisplay(std::string& reason);
-// Shows nothing; always starts.
+// The window and terminal back ends are targets of their own (displays/), which a program links
+// and hands to the library (display_choice.h); this one shows nothing and always starts.
 std::unique_ptr<Display> openOffscreenDisplay();

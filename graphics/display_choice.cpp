@@ -26,10 +26,6 @@ const char* describe(DisplayKind kind) {
 }
 }  // namespace
 
-DisplayOpeners linkedDisplayOpeners() {
-    return {openWindowDisplay, openTerminalDisplay};
-}
-
 DisplaySituation currentDisplaySituation() {
     const char* setting = std::getenv("SURFACES_DISPLAY");
     return {setting != nullptr ? setting : "", isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"),

@@ -25,14 +25,18 @@ DisplaySituation currentDisplaySituation();
 std::vector<DisplayKind> displayOrder(const DisplaySituation& situation,
                                       std::vector<std::string>& notes);
 
-// How the window and the terminal back ends are started; tests put stand-ins here. A null opener
-// is a back end that this program was built without.
+// How the window and the terminal back ends are started (each returns null with the reason when
+// it cannot start here); tests put stand-ins here. A null opener is a back end that this program
+// does not offer.
 struct DisplayOpeners {
-    std::unique_ptr<Display> (*window)(std::string& reason);
-    std::unique_ptr<Display> (*terminal)(std::string& reason);
+    std::unique_ptr<Display> (*window)(std::string& reason) = nullptr;
+    std::unique_ptr<Display> (*terminal)(std::string& reason) = nullptr;
 };
-// The back ends linked into this program.
-DisplayOpeners linkedDisplayOpeners();
+
+// The back ends the library may show the screen on when the mode is entered: a program that shows
+// the screen hands them over before initgraph. Until then it offers none, and the screen is drawn
+// off screen only.
+void offerDisplays(const DisplayOpeners& openers);
 
 // Starts the first back end of the order that can start; each one that cannot adds a note with
 // its reason and what is tried next. Never null: the off-screen display always starts.

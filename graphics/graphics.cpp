@@ -31,6 +31,7 @@ uint64_t screenVersion = 0;
 // Opened when the mode is first entered and, like the mode, never closed.
 Display* display = nullptr;
 Snapshot snapshot;
+DisplayOpeners offered;
 
 void showScreen() {
     if (!inMode) return;
@@ -54,7 +55,7 @@ ShowListener showListener;
 
 void enterMode() {
     std::vector<std::string> notes;
-    display = openChosenDisplay(currentDisplaySituation(), linkedDisplayOpeners(), notes).release();
+    display = openChosenDisplay(currentDisplaySituation(), offered, notes).release();
     // Through the display: the terminal holds them and prints them below the picture, which
     // would otherwise be drawn over them.
     for (const std::string& note : notes) display->note(note);
@@ -64,6 +65,10 @@ void enterMode() {
     console::setConsoleListener(&showListener);
 }
 }  // namespace
+
+void offerDisplays(const DisplayOpeners& openers) {
+    offered = openers;
+}
 
 const Screen& currentScreen() {
     return screen;

@@ -1,9 +1,7 @@
-// Command-line parsing of surfaces-render: CLI11 finds the options and their values, and every
-// value is checked here, each number read as the correctly rounded double, before anything is
-// drawn or written.
+// The options' values read and checked, each number as the correctly rounded double, before
+// anything is drawn or written.
 #include "render/render_options.h"
 
-#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <system_error>
 
 #include "plot/grid_walk.h"
+#include "render/option_set.h"
+#include "render/zoom.h"
 #include "scene/surfaces.h"
 #include "surface/formula.h"
 #include "text/decimal.h"
@@ -29,16 +29,16 @@ bool parseNumber(const std::string& option, const std::string& text, double& val
                  std::string& error) {
     switch (readDecimal(text, value)) {
         case DecimalResult::outOfRange:
-            error = option + ": " + shellQuote(text) + " is out of the range of a double";
+            error = option + ": " + quoteExcerpt(text) + " is out of the range of a double";
             return false;
         case DecimalResult::notANumber:
-            error = option + ": " + shellQuote(text) + " is not a number";
+            error = option + ": " + quoteExcerpt(text) + " is not a number";
             return false;
         case DecimalResult::ok:
             break;
     }
     if (!std::isfinite(value)) {
-        error = option + ": " + shellQuote(text) + " is not a finite number";
+        error = option + ": " + quoteExcerpt(text) + " is not a finite number";
         return false;
     }
     return true;
@@ -56,7 +56,7 @@ bool parseList(const std::string& option, const std::string& text, const char* s
         start = comma + 1;
     }
     if (fields.size() != count) {
-        error = option + ": expected " + shape + ", got " + shellQuote(text);
+        error = option + ": expected " + shape + ", got " + quoteExcerpt(text);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -70,7 +70,7 @@ bool parseInteger(const std::string& option, const std::string& text, int low, i
     const char* end = text.data() + text.size();
     const auto [rest, code] = std::from_chars(text.data(), end, value);
     if (code != std::errc() || rest != end || text.empty() || value < low || value > high) {
-        error = option + ": " + shellQuote(text) + " is not a whole number from " +
+        error = option + ": " + quoteExcerpt(text) + " is not a whole number from " +
                 std::to_string(low) + " to " + std::to_string(high);
         return false;
     }
@@ -80,60 +80,34 @@ bool parseInteger(const std::string& option, const std::string& text, int low, i
 bool parseSize(const std::string& text, int& width, int& height, std::string& error) {
     const size_t times = text.find('x');
     if (times == std::string::npos) {
-        error = "--size: expected WIDTHxHEIGHT, got " + shellQuote(text);
+        error = "--size: expected WIDTHxHEIGHT, got " + quoteExcerpt(text);
         return false;
     }
     return parseInteger("--size", text.substr(0, times), kMinSide, kMaxSide, width, error) &&
            parseInteger("--size", text.substr(times + 1), kMinSide, kMaxSide, height, error);
 }
 
+// A zoom within the limits, and small enough that the enlarged picture keeps 16-bit pixels.
+bool readZoom(const std::string& text, RenderOptions& options, std::string& error) {
+    double zoom = 0.0;
+    if (!parseNumber("--zoom", text, zoom, error)) return false;
+    const PlotLimits limits{static_cast<int16_t>(options.width - 1),
+                            static_cast<int16_t>(options.height - 1), 15};
+    Zoom zoomed;
+    if (zoom < kMinZoom || zoom > kMaxZoom || !zoomLimits(limits, zoom, zoomed)) {
+        error = "--zoom: " + quoteExcerpt(text) + " is not from " + shortestText(kMinZoom) +
+                " to " + shortestText(largestZoom(limits)) + " (for a picture of " +
+                std::to_string(options.width) + "x" + std::to_string(options.height) + ")";
+        return false;
+    }
+    options.zoom = zoom;
+    return true;
+}
+
 std::string describe(const AxisRange& r) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%.17g,%.17g,%.17g", r.first, r.last, r.step);
     return buffer;
-}
-
-// One option's values as CLI11 collected them: every occurrence is kept so that a second one is
-// refused here rather than silently winning.
-struct Values {
-    std::vector<std::string> all;
-    bool given() const { return !all.empty(); }
-    const std::string& value() const { return all.front(); }
-};
-
-bool checkOnce(const CLI::App& app, const char* name, const Values& values, std::string& error) {
-    if (app.count(name) > 1 || values.all.size() > 1) {
-        error = std::string(name) + ": given twice";
-        return false;
-    }
-    return true;
-}
-
-// CLI11's own words for a missing value name only the option as declared here; a flag given a
-// value it cannot take is named with the value quoted.
-std::string describeParseError(const CLI::ParseError& e) {
-    const std::string what = e.what();
-    const size_t colon = what.find(':');
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
-        what.find("missing") != std::string::npos) {
-        return what.substr(0, colon) + ": needs a value";
-    }
-    const std::string conversion = "Could not convert: ";
-    const size_t equals = what.find(" = ");
-    if (dynamic_cast<const CLI::ConversionError*>(&e) != nullptr &&
-        what.rfind(conversion, 0) == 0 && equals != std::string::npos) {
-        return what.substr(conversion.size(), equals - conversion.size()) +
-               ": takes no value, got " + shellQuote(what.substr(equals + 3));
-    }
-    return "arguments: " + shellQuote(what);
-}
-
-// An argument that is not an option's value and not the first scene letter.
-std::string describeStray(const std::string& arg) {
-    if (arg.size() > 1 && arg[0] == '-') {
-        return shellQuote(arg.substr(0, arg.find('='))) + ": unknown option (see --help)";
-    }
-    return shellQuote(arg) + ": unexpected argument (a scene is already chosen)";
 }
 
 bool applySurface(const std::string& text, RenderOptions& options, std::string& error) {
@@ -148,7 +122,7 @@ bool applySurface(const std::string& text, RenderOptions& options, std::string& 
     std::shared_ptr<const RowSurface> formula = FormulaSurface::compile(text, formulaError);
     if (!formula) {
         const bool atEnd = formulaError.position > text.size();
-        error = "--surface: " + shellQuote(text) + ": " + formulaError.reason + " at character " +
+        error = "--surface: " + quoteExcerpt(text) + ": " + formulaError.reason + " at character " +
                 std::to_string(formulaError.position) + (atEnd ? " (the end)" : "");
         return false;
     }
@@ -157,7 +131,7 @@ bool applySurface(const std::string& text, RenderOptions& options, std::string& 
     return true;
 }
 
-bool applyOutputPath(const char* name, const Values& values, bool& write, std::string& path,
+bool applyOutputPath(const char* name, const GivenValues& values, bool& write, std::string& path,
                      bool allowStdout, std::string& error) {
     if (!values.given()) return true;
     if (values.value().empty()) {
@@ -172,85 +146,8 @@ bool applyOutputPath(const char* name, const Values& values, bool& write, std::s
     path = values.value();
     return true;
 }
-// Every option's values as CLI11 collected them.
-struct Given {
-    std::vector<std::string> scenes;
-    Values lines, png, svg, surface, data, x, y, view, size, colors, threads;
-    bool exact = false;
-    bool help = false;
-    bool version = false;
-};
 
-// Finds the options and their values, and refuses what is no option of ours, a second scene and
-// an option given twice.
-bool collect(const std::vector<std::string>& args, Given& given, std::string& error) {
-    CLI::App app("surfaces-render");
-    app.set_help_flag();
-    app.allow_extras();
-    const std::pair<const char*, Values*> valued[] = {{"--lines", &given.lines},
-                                                      {"--png", &given.png},
-                                                      {"--svg", &given.svg},
-                                                      {"--surface", &given.surface},
-                                                      {"--data", &given.data},
-                                                      {"--x", &given.x},
-                                                      {"--y", &given.y},
-                                                      {"--view", &given.view},
-                                                      {"--size", &given.size},
-                                                      {"--colors", &given.colors},
-                                                      {"--threads", &given.threads}};
-    for (const auto& [name, values] : valued) {
-        app.add_option(name, values->all)
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    }
-    app.add_flag("--exact", given.exact);
-    app.add_flag("-h,--help", given.help);
-    app.add_flag("--version", given.version);
-    app.add_option("scene", given.scenes);
-
-    // CLI11 takes the arguments last first. It reads "--name=" as "--name" waiting for a value,
-    // so an empty value after '=' is handed over as an argument of its own.
-    std::vector<std::string> reversed;
-    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
-        if (arg->size() > 3 && arg->rfind("--", 0) == 0 && arg->back() == '=' &&
-            arg->find('=') == arg->size() - 1) {
-            reversed.emplace_back();
-            reversed.push_back(arg->substr(0, arg->size() - 1));
-        } else {
-            reversed.push_back(*arg);
-        }
-    }
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ParseError& e) {
-        error = describeParseError(e);
-        return false;
-    }
-    if (given.help || given.version) return true;
-
-    if (!app.remaining().empty()) {
-        error = describeStray(app.remaining().front());
-        return false;
-    }
-    for (size_t i = 0; i < given.scenes.size(); ++i) {
-        const std::string& arg = given.scenes[i];
-        if (i > 0 || (arg.size() > 1 && arg[0] == '-')) {
-            error = describeStray(arg);
-            return false;
-        }
-    }
-    for (const auto& [name, values] : valued) {
-        if (!checkOnce(app, name, *values, error)) return false;
-    }
-    if (app.count("--exact") > 1) {
-        error = "--exact: given twice";
-        return false;
-    }
-    return true;
-}
-
-bool readScene(const Given& given, RenderOptions& options, std::string& error) {
+bool readScene(const GivenOptions& given, RenderOptions& options, std::string& error) {
     if (given.scenes.empty()) return true;
     const std::string& letter = given.scenes.front();
     if (letter == "a") {
@@ -260,14 +157,14 @@ bool readScene(const Given& given, RenderOptions& options, std::string& error) {
     } else if (letter == "c") {
         options.scene = mandelbrotScene;
     } else {
-        error = shellQuote(letter) + ": unknown scene or argument (scenes are a, b and c)";
+        error = quoteExcerpt(letter) + ": unknown scene or argument (scenes are a, b and c)";
         return false;
     }
     options.viewGiven = true;
     return true;
 }
 
-bool readOutputs(const Given& given, RenderOptions& options, std::string& error) {
+bool readOutputs(const GivenOptions& given, RenderOptions& options, std::string& error) {
     if (!applyOutputPath("--lines", given.lines, options.writeLines, options.linesPath, true,
                          error) ||
         !applyOutputPath("--png", given.png, options.writePng, options.pngPath, false, error) ||
@@ -278,10 +175,11 @@ bool readOutputs(const Given& given, RenderOptions& options, std::string& error)
         !parseSize(given.size.value(), options.width, options.height, error)) {
         return false;
     }
+    if (given.zoom.given() && !readZoom(given.zoom.value(), options, error)) return false;
     if (given.colors.given()) {
         const std::string& colors = given.colors.value();
         if (colors != "16" && colors != "256") {
-            error = "--colors: " + shellQuote(colors) + " is neither 16 nor 256";
+            error = "--colors: " + quoteExcerpt(colors) + " is neither 16 nor 256";
             return false;
         }
         options.colors = colors == "16" ? 16 : 256;
@@ -291,7 +189,7 @@ bool readOutputs(const Given& given, RenderOptions& options, std::string& error)
 }
 
 // Where the heights come from, and what each source needs besides.
-bool readSource(const Given& given, RenderOptions& options, std::string& error) {
+bool readSource(const GivenOptions& given, RenderOptions& options, std::string& error) {
     const bool sceneGiven = !given.scenes.empty();
     if (given.data.given()) {
         if (sceneGiven || given.surface.given()) {
@@ -333,8 +231,8 @@ bool readSource(const Given& given, RenderOptions& options, std::string& error) 
 }
 
 // --x and --y (ranges to walk, or a matrix's first and last coordinates) and --view.
-bool readGrid(const Given& given, RenderOptions& options, std::string& error) {
-    const Values* values[] = {&given.x, &given.y};
+bool readGrid(const GivenOptions& given, RenderOptions& options, std::string& error) {
+    const GivenValues* values[] = {&given.x, &given.y};
     const char* names[] = {"--x", "--y"};
     for (int i = 0; i < 2; ++i) {
         if (!values[i]->given()) continue;
@@ -380,6 +278,11 @@ bool checkWalk(const RenderOptions& options, std::string& error) {
                     "to change every value of the range)";
             return false;
         }
+        if (countWalk(*range, range == &options.scene.yRange, 1) == 0) {
+            error = std::string(name) + "=" + describe(*range) +
+                    ": the walk reaches no point (FIRST must lie below LAST)";
+            return false;
+        }
     }
     const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
     const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
@@ -393,10 +296,7 @@ bool checkWalk(const RenderOptions& options, std::string& error) {
 }
 }  // namespace
 
-bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions& options,
-                        std::string& error) {
-    Given given;
-    if (!collect(args, given, error)) return false;
+bool readGivenOptions(const GivenOptions& given, RenderOptions& options, std::string& error) {
     if (given.help || given.version) {
         options.help = given.help;
         options.version = !given.help;

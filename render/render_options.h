@@ -33,7 +33,8 @@ struct RenderOptions {
     int width = 640;
     int height = 480;
     int colors = 16;
-    int threads = 0;  // 0: one per core
+    double zoom = 1.0;  // the fitted picture enlarged about its centre (render/zoom.h)
+    int threads = 0;    // 0: one per core
     bool exact = false;
 
     bool help = false;

@@ -65,3 +65,9 @@ DecimalResult readDecimal(std::string_view text, double& value) {
     value = read;
     return DecimalResult::ok;
 }
+
+std::string shortestText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}

@@ -1,6 +1,8 @@
-// Decimal numbers from outside text (arguments, data files), read as the nearest double.
+// Decimal numbers from outside text (arguments, data files), read as the nearest double, and
+// written back in their shortest form.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 enum class DecimalResult {
@@ -15,3 +17,6 @@ enum class DecimalResult {
 // (any case) are read too: the caller decides whether it takes them. Hexadecimal is not a
 // decimal number.
 DecimalResult readDecimal(std::string_view text, double& value);
+
+// The shortest decimal that reads back as the same double ("5", "-355", "110.00000000000001").
+std::string shortestText(double value);

@@ -23,6 +23,39 @@ bool isPlainAscii(unsigned char c) {
     }
 }
 
+// Characters that show nothing, show as a plain space, or reorder the text around them: in a
+// message they would hide what was typed or make it read differently.
+bool isHidden(uint32_t code) {
+    struct Span {
+        uint32_t first, last;
+    };
+    static constexpr Span kHidden[] = {
+        {0x00A0, 0x00A0},    // no-break space
+        {0x00AD, 0x00AD},    // soft hyphen
+        {0x034F, 0x034F},    // combining grapheme joiner
+        {0x061C, 0x061C},    // Arabic letter mark
+        {0x115F, 0x1160},    // Hangul fillers
+        {0x17B4, 0x17B5},    // Khmer inherent vowels
+        {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
+        {0x2000, 0x200F},    // spaces of other widths, zero width characters, marks of direction
+        {0x2028, 0x202F},    // line and paragraph separators, embeddings and overrides
+        {0x205F, 0x206F},    // medium space, invisible operators, isolates
+        {0x3000, 0x3000},    // ideographic space
+        {0x3164, 0x3164},    // Hangul filler
+        {0xFE00, 0xFE0F},    // variation selectors
+        {0xFEFF, 0xFEFF},    // zero width no-break space, byte order mark
+        {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+        {0xFFF9, 0xFFFB},    // interlinear annotation
+        {0x1BCA0, 0x1BCA3},  // shorthand format controls
+        {0x1D173, 0x1D17A},  // musical format controls
+        {0xE0000, 0xE0FFF},  // tags, variation selectors supplement
+    };
+    for (const Span& span : kHidden) {
+        if (code >= span.first && code <= span.last) return true;
+    }
+    return false;
+}
+
 // Length of the printable UTF-8 character of two or more bytes at text[i], or 0 when the bytes
 // there are not one (invalid, overlong, a surrogate, beyond U+10FFFF, or a C1 control).
 size_t printableUtf8Length(std::string_view text, size_t i) {
@@ -50,6 +83,7 @@ size_t printableUtf8Length(std::string_view text, size_t i) {
     const uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
     if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     if (code < 0xA0) return 0;  // C1 controls steer terminals as the ASCII ones do
+    if (isHidden(code)) return 0;
     return length;
 }
 
@@ -127,4 +161,12 @@ std::string shellQuote(std::string_view text) {
     }
     out += '\'';
     return out;
+}
+
+std::string quoteExcerpt(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return shellQuote(text);
+    size_t cut = limit;
+    // Back to the start of a character, so that no character is cut in two.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return shellQuote(text.substr(0, cut)) + "…";
 }

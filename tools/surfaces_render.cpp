@@ -27,6 +27,7 @@
 #include "render/progress.h"
 #include "render/render_options.h"
 #include "render/sinks.h"
+#include "render/zoom.h"
 #include "scene/scenes.h"
 #include "text/quote.h"
 #include "tools/render_help.h"
@@ -94,6 +95,8 @@ int render(RenderOptions options) {
     const PlotLimits limits{static_cast<int16_t>(options.width - 1),
                             static_cast<int16_t>(options.height - 1), colorMask};
     const EngineOptions engine{options.threads};
+    Zoom zoom;
+    zoomLimits(limits, options.zoom, zoom);  // the options checked that it fits
 
     LineLog log(linesOut);
     const PaletteColor* colors = wide ? kInferno : kPalette;
@@ -121,22 +124,24 @@ int render(RenderOptions options) {
         CanvasDevice canvasDevice(canvas, colorMask);
         FanOutSink fan(sinks);
         SinkDevice device(&fan, options.writePng ? &canvasDevice : nullptr, limits);
+        ZoomedDevice zoomed(device, zoom);
         progress.phase("measuring and drawing", 2 * columns * rows);
-        plotScene(options.scene, limits.maxX, limits.maxY, limits.maxColor, device);
+        plotScene(options.scene, zoom.limits.maxX, zoom.limits.maxY, zoom.limits.maxColor, zoomed);
         device.flush();
     } else {
         CanvasSink canvasSink(canvas, colorMask, engine);
         if (options.writePng) sinks.push_back(&canvasSink);
         FanOutSink fan(sinks);
+        ZoomedSink zoomed(fan, zoom);
         const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
                                             options.scene.azimuth, options.scene.distance);
         if (options.source == SurfaceSource::data) {
             progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            plotMatrix(matrix, view, limits, fan, engine);
+            plotMatrix(matrix, view, zoom.limits, zoomed, engine);
         } else {
             progress.phase("evaluating and drawing",
                            (columns + 1) * (rows + 1) + 2 * columns * rows);
-            plotSampled(sampled, view, limits, fan, engine);
+            plotSampled(sampled, view, zoom.limits, zoomed, engine);
         }
     }
     progress.phase("writing", 0);

@@ -8,6 +8,7 @@
 #include "raster/colormap.h"
 #include "raster/svg.h"
 #include "render/sinks.h"
+#include "render/zoom.h"
 
 namespace {
 constexpr int kLargestSide = INT16_MAX + 1;  // the limits are 16-bit pixel numbers
@@ -18,6 +19,14 @@ uint8_t maskOf(int colors) {
 
 PlotLimits limitsOf(int width, int height, int colors) {
     return {static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), maskOf(colors)};
+}
+
+// The view's zoom, or the largest that the picture's size allows when it is larger.
+Zoom zoomOf(const ViewState& view, int width, int height, int colors) {
+    const PlotLimits limits = limitsOf(width, height, colors);
+    Zoom zoom{limits, 0, 0};  // kept for a picture too small to zoom
+    if (!zoomLimits(limits, view.zoom, zoom)) zoomLimits(limits, largestZoom(limits), zoom);
+    return zoom;
 }
 }  // namespace
 
@@ -36,7 +45,9 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{0});
     }
     CanvasSink sink(canvas, maskOf(colors), options);
-    return plotKept(mesh, toTransform(view), limitsOf(width, height, colors), sink, options);
+    const Zoom zoom = zoomOf(view, width, height, colors);
+    ZoomedSink zoomed(sink, zoom);
+    return plotKept(mesh, toTransform(view), zoom.limits, zoomed, options);
 }
 
 std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,
@@ -46,6 +57,8 @@ std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width,
     const FrameColors palette = frameColors(colors);
     SvgPicture picture(width, height, palette.palette, palette.count);
     SvgSink sink(picture);
-    plotKept(mesh, toTransform(view), limitsOf(width, height, colors), sink, options);
+    const Zoom zoom = zoomOf(view, width, height, colors);
+    ZoomedSink zoomed(sink, zoom);
+    plotKept(mesh, toTransform(view), zoom.limits, zoomed, options);
     return picture.finish();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/canvas_events.h"
+#include "console/canvas_events.h"
 
 class KeyReader {
 public:

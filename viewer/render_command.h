@@ -6,7 +6,8 @@
 
 #include "viewer/view_state.h"
 
-// "surfaces-render ARGS --view=E,R,A,D [--size WxH] --png FILE", every argument quoted for the
-// shell; --size only when the picture is not 640 x 480.
+// "surfaces-render ARGS --view=E,R,A,D [--zoom=Z] [--size WxH] --png FILE", every argument
+// quoted for the shell; --zoom only when it is not 1, --size only when the picture is not
+// 640 x 480.
 std::string renderCommand(const std::vector<std::string>& surfaceArgs, const ViewState& view,
                           int width, int height, const std::string& pngName);

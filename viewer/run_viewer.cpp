@@ -10,9 +10,23 @@
 namespace {
 constexpr const char* kSaveStem = "surfaces-view";
 
-void save(const std::string& extension, const std::string& bytes, ViewerScreen& screen) {
+// The number of the last picture saved and what it shows: a picture of the same view in the
+// other format takes the same number.
+struct LastSave {
+    int number = 0;
+    ViewState view{};
+    int width = 0;
+    int height = 0;
+};
+
+void save(const std::string& extension, const std::string& bytes, const ViewerEnd& shown,
+          LastSave& last, ViewerScreen& screen) {
+    const bool sameView = last.number > 0 && last.view == shown.view && last.width == shown.width &&
+                          last.height == shown.height;
+    int number = sameView ? last.number : 0;
     std::string name, error;
-    if (saveNewFile(kSaveStem, extension, bytes, name, error)) {
+    if (savePictureFile(kSaveStem, extension, {"png", "svg"}, bytes, number, name, error)) {
+        last = {number, shown.view, shown.width, shown.height};
         screen.say("saved " + name, false);
     } else {
         screen.say("surfaces-view: cannot save the picture: " + error, true);
@@ -29,8 +43,9 @@ std::string pngOf(const Canvas& canvas, const FrameColors& palette) {
 }  // namespace
 
 std::string statusLine(const ViewState& view, int width, int height) {
-    return "surfaces-view " + viewArgument(view) + " " + std::to_string(width) + "x" +
-           std::to_string(height);
+    const std::string zoom = zoomArgument(view);
+    return "surfaces-view " + viewArgument(view) + (zoom.empty() ? "" : " " + zoom) + " " +
+           std::to_string(width) + "x" + std::to_string(height);
 }
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
@@ -44,6 +59,7 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
     Canvas canvas;
     ViewerEnd end{start, state.width, state.height};
     bool drawn = false;
+    LastSave lastSave;
     std::vector<CanvasEvent> events;
     for (;;) {
         for (const ViewerStep& step : planSteps(state, drawn, events)) {
@@ -58,13 +74,13 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                     screen.present();
                     break;
                 case ViewerStep::Kind::savePng:
-                    save("png", pngOf(canvas, palette), screen);
+                    save("png", pngOf(canvas, palette), end, lastSave, screen);
                     break;
                 case ViewerStep::Kind::saveSvg:
                     // The picture last drawn, as a drawing of the same segments.
                     save("svg",
-                         drawSvgFrame(mesh, end.view, end.width, end.height, options, colors),
-                         screen);
+                         drawSvgFrame(mesh, end.view, end.width, end.height, options, colors), end,
+                         lastSave, screen);
                     break;
                 case ViewerStep::Kind::quit:
                     return end;

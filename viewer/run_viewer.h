@@ -19,5 +19,5 @@ struct ViewerEnd {
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
                     const EngineOptions& options = {}, int colors = 16);
 
-// The status line: "surfaces-view --view=E,R,A,D WxH".
+// The status line: "surfaces-view --view=E,R,A,D [--zoom=Z] WxH".
 std::string statusLine(const ViewState& view, int width, int height);

@@ -1,6 +1,8 @@
 // surfaces-view: a surface turned by hand, in a window, in the terminal or off screen, and at the
 // end the render tool's command for the last view.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,13 @@
 #include "render/plot_source.h"
 #include "viewer/render_command.h"
 #include "viewer/run_viewer.h"
+#include "viewer/view_controls.h"
 #include "viewer/viewer_options.h"
 #include "viewer/viewer_screen.h"
+
+#ifndef SURFACES_VERSION
+#define SURFACES_VERSION "unknown"
+#endif
 
 namespace {
 constexpr int kBadUse = 2;
@@ -51,9 +58,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
         return kBadUse;
     }
-    if (options.help) {
-        std::fputs(kViewerHelp, stdout);
-        return std::fflush(stdout) == 0 ? 0 : kBadUse;
+    if (options.help || options.version) {
+        std::fputs(options.help ? kViewerHelp : "surfaces-view " SURFACES_VERSION "\n", stdout);
+        if (std::fflush(stdout) == 0) return 0;
+        std::fprintf(stderr, "surfaces-view: standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return kBadUse;
     }
 
     // The heights are computed once; every frame after that only projects and draws.
@@ -71,7 +81,9 @@ int main(int argc, char** argv) {
                                                      render.scene.yRange},
                                       engine);
     const SceneDefinition& scene = render.scene;
-    const ViewState start{scene.elevation, scene.roll, scene.azimuth, scene.distance};
+    // A view the viewer chose is shown in short numbers, which it then draws exactly.
+    const double distance = render.viewGiven ? scene.distance : roundedDistance(scene.distance);
+    const ViewState start{scene.elevation, scene.roll, scene.azimuth, distance, render.zoom};
 
     ViewerEnd end{};
     {

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "console/terminal_mode.h"
-#include "graphics/canvas_terminal.h"
+#include "terminal/canvas_terminal.h"
 #include "viewer/frame.h"
 #include "viewer/key_reader.h"
 #include "viewer/viewer_screen.h"

@@ -1,7 +1,11 @@
 // Keys, drags and the wheel to view changes, and a batch of events to draw, save and quit steps.
 #include "viewer/view_controls.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+
+#include "render/zoom.h"
 
 namespace {
 using console::KeyName;
@@ -12,9 +16,39 @@ enum class Effect { none, changed, savePng, saveSvg, quit };
 // printed view must stay one the render tool accepts (and a step that changes nothing draws
 // nothing).
 Effect scaleDistance(ViewState& v, bool farther) {
-    const double next = farther ? v.distance * kDistanceFactor : v.distance / kDistanceFactor;
+    const double next =
+        roundedDistance(farther ? v.distance * kDistanceFactor : v.distance / kDistanceFactor);
     if (!std::isfinite(next) || next == 0.0 || next == v.distance) return Effect::none;
     v.distance = next;
+    return Effect::changed;
+}
+
+// The largest zoom the picture's size allows.
+double zoomLimit(const ViewerState& state) {
+    const PlotLimits limits{static_cast<int16_t>(std::clamp(state.width, 1, INT16_MAX) - 1),
+                            static_cast<int16_t>(std::clamp(state.height, 1, INT16_MAX) - 1), 15};
+    return largestZoom(limits);
+}
+
+// The next zoom step in or out from the current zoom, within the size's limit.
+Effect stepZoom(ViewerState& state, bool in) {
+    ViewState& v = state.view;
+    double next = v.zoom;
+    if (in) {
+        for (const double step : kZoomSteps) {
+            if (step > v.zoom) {
+                next = step;
+                break;
+            }
+        }
+        if (next > zoomLimit(state)) return Effect::none;
+    } else {
+        for (const double step : kZoomSteps) {
+            if (step < v.zoom) next = step;
+        }
+    }
+    if (next == v.zoom) return Effect::none;
+    v.zoom = next;
     return Effect::changed;
 }
 
@@ -57,10 +91,14 @@ Effect applyKey(ViewerState& state, const console::KeyPress& key) {
             return Effect::changed;
         case '+':
         case '=':
-            return scaleDistance(v, true);
+            return stepZoom(state, true);
         case '-':
         case '_':
+            return stepZoom(state, false);
+        case '<':
             return scaleDistance(v, false);
+        case '>':
+            return scaleDistance(v, true);
         case 'r':
             v = state.start;
             state.dragX = state.dragY = 0;
@@ -95,10 +133,10 @@ Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
         case CanvasEvent::Kind::wheel: {
             Effect effect = Effect::none;
             for (int i = 0; i < event.notches; ++i) {
-                if (scaleDistance(state.view, false) == Effect::changed) effect = Effect::changed;
+                if (stepZoom(state, true) == Effect::changed) effect = Effect::changed;
             }
             for (int i = 0; i > event.notches; --i) {
-                if (scaleDistance(state.view, true) == Effect::changed) effect = Effect::changed;
+                if (stepZoom(state, false) == Effect::changed) effect = Effect::changed;
             }
             return effect;
         }
@@ -106,6 +144,10 @@ Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
             if (event.width <= 0 || event.height <= 0) return Effect::none;
             state.width = event.width;
             state.height = event.height;
+            // A zoom the new size cannot hold becomes the largest it can, as drawn.
+            while (state.view.zoom > zoomLimit(state) &&
+                   stepZoom(state, false) == Effect::changed) {
+            }
             return Effect::changed;
         case CanvasEvent::Kind::expose:
             return Effect::none;
@@ -120,6 +162,16 @@ ViewerStep drawStep(const ViewerState& state) {
     return {ViewerStep::Kind::draw, state.view, state.width, state.height};
 }
 }  // namespace
+
+double roundedDistance(double distance) {
+    if (!std::isfinite(distance)) return distance;
+    char buffer[40];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, distance,
+                                       std::chars_format::general, kDistanceDigits);
+    double rounded = distance;
+    std::from_chars(buffer, written.ptr, rounded);
+    return rounded;
+}
 
 std::vector<ViewerStep> planSteps(ViewerState& state, bool drawn,
                                   const std::vector<CanvasEvent>& events) {

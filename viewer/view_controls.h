@@ -4,19 +4,31 @@
 
 #include <vector>
 
-#include "graphics/canvas_events.h"
+#include "console/canvas_events.h"
 #include "viewer/view_state.h"
 
 // Arrows turn by kTurnDegrees (kFineTurnDegrees with Shift): Left and Right the azimuth, Up and
-// Down the elevation; [ and ] the roll by kTurnDegrees. + and - (or = and _) multiply and divide
-// the distance by kDistanceFactor (never to infinity or zero); a wheel notch away from the user
-// divides it (the eye comes closer), towards the user multiplies it. Dragging turns by one degree
-// every kDragPixelsPerDegree pixels: right raises the azimuth, down the elevation. Angles only ever
+// Down the elevation; [ and ] the roll by kTurnDegrees. + and - (or = and _) zoom in and out to
+// the next of kZoomSteps, as far as the picture's size allows (render/zoom.h); a wheel notch away
+// from the user zooms in, towards the user out. < and > divide and multiply the distance by
+// kDistanceFactor (never to infinity or zero), rounded to kDistanceDigits significant digits so
+// that the view shown is short and exactly the view drawn. Dragging turns by one degree every
+// kDragPixelsPerDegree pixels: right raises the azimuth, down the elevation. Angles only ever
 // change by whole degrees added to whole degrees, so they stay exact integers.
 constexpr double kTurnDegrees = 5.0;
 constexpr double kFineTurnDegrees = 1.0;
 constexpr double kDistanceFactor = 1.1;
+constexpr int kDistanceDigits = 6;
+// Short decimals, each about 1.25 times the one before.
+constexpr double kZoomSteps[] = {
+    0.01, 0.0125, 0.016, 0.02, 0.025, 0.032, 0.04, 0.05, 0.064, 0.08, 0.1, 0.125, 0.16, 0.2,
+    0.25, 0.32,   0.4,   0.5,  0.64,  0.8,   1,    1.25, 1.6,   2,    2.5, 3.2,   4,    5,
+    6.4,  8,      10,    12.5, 16,    20,    25,   32,   40,    50,   64,  80,    100};
 constexpr int kDragPixelsPerDegree = 2;
+
+// The distance rounded to kDistanceDigits significant digits: a double whose shortest text has
+// at most that many digits.
+double roundedDistance(double distance);
 
 struct ViewerState {
     ViewState start;  // r goes back here

@@ -1,31 +1,33 @@
-// The view the viewer shows: the three angles in degrees and the projection distance, and how
-// it is written so that the render tool reads back the very same doubles.
+// The view the viewer shows: the three angles in degrees, the projection distance and the zoom of
+// the fitted picture, and how they are written so that the render tool reads back the very same
+// doubles.
 #pragma once
 
 #include <string>
 
 #include "geometry/view.h"
+#include "text/decimal.h"
 
 struct ViewState {
     double elevation;  // degrees
     double roll;       // degrees
     double azimuth;    // degrees
     double distance;
+    double zoom = 1.0;
 };
 
 inline ViewTransform toTransform(const ViewState& v) {
     return makeView(v.elevation, v.roll, v.azimuth, v.distance);
 }
 
-// The shortest decimal that reads back as the same double ("5", "-355", "110.00000000000001").
-std::string shortestText(double value);
-
 // "--view=E,R,A,D", each number in its shortest round-trip form.
 std::string viewArgument(const ViewState& view);
+// "--zoom=Z" likewise, or "" for the zoom 1, which the render tool takes without it.
+std::string zoomArgument(const ViewState& view);
 
 inline bool operator==(const ViewState& a, const ViewState& b) {
     return a.elevation == b.elevation && a.roll == b.roll && a.azimuth == b.azimuth &&
-           a.distance == b.distance;
+           a.distance == b.distance && a.zoom == b.zoom;
 }
 inline bool operator!=(const ViewState& a, const ViewState& b) {
     return !(a == b);

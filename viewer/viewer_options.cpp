@@ -1,106 +1,105 @@
-// The viewer's own options are taken out first; the rest goes to the render tool's parser, so
-// every surface option it learns is the viewer's too.
+// The viewer's options: the shared option set of the render tool, without its outputs.
 #include "viewer/viewer_options.h"
 
-#include <charconv>
-
-#include "render/render_options.h"
-#include "text/quote.h"
+#include "render/option_set.h"
 
 const char* const kViewerHelp =
-    "usage: surfaces-view [a|b|c] [surface options] [--size WxH]\n"
+    "Usage: surfaces-view [a|b|c] [options]\n"
     "\n"
-    "Shows a surface and turns it by hand, redrawing at once on every change.\n"
+    "Shows a surface z = f(x, y) as a wire-frame mesh, in a window or in the terminal, and turns\n"
+    "it by hand, redrawing at once on every change. At the end it prints the surfaces-render\n"
+    "command that draws the last view as a PNG.\n"
     "\n"
+    "Options:\n"
     "  a, b, c, --surface, --data, --x, --y, --view, --colors, --threads\n"
-    "                             as for surfaces-render (see its --help)\n"
-    "  --size WxH                 the window's starting size in pixels (640x480); off screen,\n"
-    "                             the picture's size\n"
-    "  --help                     this text\n"
+    "                         what to draw, as for surfaces-render (see its --help)\n"
+    "  --zoom FACTOR          the starting zoom of the fitted picture, as for surfaces-render\n"
+    "  --size WIDTHxHEIGHT    the window's starting size in pixels, 16x16 to 16384x16384\n"
+    "                         (default 640x480); off screen, the picture's size\n"
+    "  --help, --version      this text; the version\n"
     "\n"
-    "keys: Left/Right the azimuth, Up/Down the elevation (5 degrees, 1 with Shift), [ and ] the\n"
-    "roll, + and - (and the wheel) the distance, drag with the left button to turn, r the\n"
-    "starting view, s save a PNG (surfaces-view-N.png, never over an existing file), q or Esc\n"
-    "quit. The title shows the view as --view=E,R,A,D; at the end the surfaces-render command\n"
-    "for the last view is printed. SURFACES_DISPLAY=window|terminal|none chooses the display;\n"
-    "off screen the keys come from standard input.\n";
+    "Keys:\n"
+    "  Left, Right            turn the azimuth by 5 degrees (1 with Shift)\n"
+    "  Up, Down               turn the elevation by 5 degrees (1 with Shift)\n"
+    "  [, ]                   turn the roll by 5 degrees\n"
+    "  +, -                   zoom in and out (also = and _, and the wheel)\n"
+    "  <, >                   bring the eye nearer and take it farther (more and less\n"
+    "                         perspective)\n"
+    "  drag                   turn with the left button held down\n"
+    "  r                      back to the starting view and zoom\n"
+    "  s, S                   save the picture as surfaces-view-N.png or as\n"
+    "                         surfaces-view-N.svg, never over an existing file; both saves of\n"
+    "                         one view get the same N\n"
+    "  q, Esc, Ctrl+C         quit\n"
+    "\n"
+    "The title (in the terminal, the line under the picture) shows the view as\n"
+    "--view=ELEVATION,ROLL,AZIMUTH,DISTANCE and the zoom; every number shown is the exact value\n"
+    "drawn, so the printed command draws the same picture. SURFACES_DISPLAY=window|terminal|none\n"
+    "chooses the display; off screen the keys come from standard input.\n";
 
 namespace {
-constexpr int kLargestSide = 16384;
+// The render tool's options that the viewer does without, and what it does instead.
+struct Refused {
+    const char* name;
+    const char* instead;
+};
+constexpr Refused kRefused[] = {
+    {"--lines", "s saves the picture as a PNG, S as SVG"},
+    {"--png", "s saves the picture as a PNG, S as SVG"},
+    {"--svg", "s saves the picture as a PNG, S as SVG"},
+    {"--exact", "it always draws with the engine"},
+};
 
-bool parseSize(const std::string& text, int& width, int& height) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [afterWidth, widthError] = std::from_chars(begin, end, width);
-    if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x') return false;
-    const auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, height);
-    return heightError == std::errc() && afterHeight == end && width >= 1 && height >= 1 &&
-           width <= kLargestSide && height <= kLargestSide;
+bool refusedOption(const std::string& arg, std::string& error) {
+    const std::string name = arg.substr(0, arg.find('='));
+    for (const Refused& refused : kRefused) {
+        if (name == refused.name) {
+            error = name + ": not an option of the viewer (" + refused.instead + ")";
+            return true;
+        }
+    }
+    return false;
 }
 
-// The option's name and whether its value is the next argument.
-bool optionNamed(const std::string& arg, const char* name, bool& separateValue) {
-    const std::string n(name);
-    if (arg == n) {
-        separateValue = true;
-        return true;
+// The options the viewer changes as it runs: left out of the arguments it prints again.
+bool changedByTheViewer(const std::string& arg, bool& separateValue) {
+    for (const char* name : {"--view", "--zoom", "--size"}) {
+        const std::string n(name);
+        if (arg == n) {
+            separateValue = true;
+            return true;
+        }
+        if (arg.rfind(n + "=", 0) == 0) {
+            separateValue = false;
+            return true;
+        }
     }
-    separateValue = false;
-    return arg.rfind(n + "=", 0) == 0;
+    return false;
 }
 }  // namespace
 
 bool parseViewerOptions(const std::vector<std::string>& args, ViewerOptions& options,
                         std::string& error) {
-    std::vector<std::string> renderArgs;
-    bool sizeGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        bool separate = false;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return true;
-        }
-        if (optionNamed(arg, "--lines", separate) || optionNamed(arg, "--png", separate) ||
-            optionNamed(arg, "--svg", separate)) {
-            error = shellQuote(arg.substr(0, arg.find('='))) +
-                    ": not an option of the viewer (s saves the picture as a PNG, S as SVG)";
-            return false;
-        }
-        if (optionNamed(arg, "--size", separate)) {
-            if (sizeGiven) {
-                error = "--size: given twice";
-                return false;
-            }
-            sizeGiven = true;
-            if (separate && i + 1 == args.size()) {
-                error = "--size: needs a value";
-                return false;
-            }
-            const std::string value = separate ? args[++i] : arg.substr(7);
-            if (!parseSize(value, options.width, options.height)) {
-                error = "--size: expected WIDTHxHEIGHT, each 1 to " + std::to_string(kLargestSide) +
-                        ", got " + shellQuote(value);
-                return false;
-            }
-            continue;
-        }
-        renderArgs.push_back(arg);
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (refusedOption(arg, error)) return false;
     }
-
+    CLI::App app("surfaces-view");
+    GivenOptions given;
+    addSharedOptions(app, given);
     RenderOptions& render = options.render;
-    if (!parseRenderOptions(renderArgs, render, error)) return false;
-    if (render.exact) {
-        error = "--exact: not an option of the viewer, which always draws with the engine";
-        return false;
-    }
-    for (size_t i = 0; i < renderArgs.size(); ++i) {
+    if (!parseOptionSet(app, given, args, render, error)) return false;
+    options.help = render.help;
+    options.version = render.version;
+    options.width = render.width;
+    options.height = render.height;
+    for (size_t i = 0; i < args.size(); ++i) {
         bool separate = false;
-        if (optionNamed(renderArgs[i], "--view", separate)) {
+        if (changedByTheViewer(args[i], separate)) {
             if (separate) ++i;
             continue;
         }
-        options.surfaceArgs.push_back(renderArgs[i]);
+        options.surfaceArgs.push_back(args[i]);
     }
     return true;
 }

@@ -1,5 +1,5 @@
-// The viewer's command line: the render tool's surface options, read by the render tool's own
-// parser, and the viewer's starting size.
+// The viewer's command line: the options it shares with the render tool, read by the same
+// option set, and what the viewer keeps of them for the command it prints at the end.
 #pragma once
 
 #include <string>
@@ -9,16 +9,18 @@
 
 struct ViewerOptions {
     bool help = false;
-    RenderOptions render;  // what to draw, read by the render tool's parser
-    // The arguments that choose the surface and its grid, as given (all but --view and the
-    // viewer's own), for the render command printed at the end.
+    bool version = false;
+    RenderOptions render;  // what to draw, the view, the zoom and the colours
+    // The arguments that choose the surface and its grid, as given (all but --view, --zoom and
+    // --size, which the viewer changes), for the render command printed at the end.
     std::vector<std::string> surfaceArgs;
-    int width = 640;  // the window's starting size, or the picture's off screen
+    int width = 640;  // the window's starting size, or the picture's off screen (--size)
     int height = 480;
 };
 
 // Reads the arguments after the program name; false with one line in `error` naming the argument
-// and the reason. The render tool's --lines and --png are refused: the viewer saves with keys.
+// and the reason. The render tool's outputs and --exact are refused with a word on what the
+// viewer does instead.
 bool parseViewerOptions(const std::vector<std::string>& args, ViewerOptions& options,
                         std::string& error);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/canvas_events.h"
+#include "console/canvas_events.h"
 #include "raster/canvas.h"
 
 class ViewerScreen {

@@ -1,9 +1,9 @@
 // The viewer in a desktop window: frames 1:1 at the window's size, the status in the title.
 #include <cstdio>
 
-#include "graphics/canvas_window.h"
 #include "viewer/frame.h"
 #include "viewer/viewer_screen.h"
+#include "window/canvas_window.h"
 
 namespace {
 constexpr int kWaitSliceMs = 250;  // between looks at a lost connection

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/scene_drivers.h"
 #include "graphics/graphics.h"
 #include "graphics/screen.h"
 #include "raster/line.h"
-#include "scene/scene_drivers.h"
 #include "scene/scenes.h"
 #include "tests/support/recording_device.h"
 

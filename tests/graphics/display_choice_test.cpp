@@ -170,7 +170,7 @@ TEST(OpenChosenDisplay, StartsTheFirstBackEndThatCan) {
 TEST(OpenChosenDisplay, OffScreenDisplayHasNoEventsAndNoKeys) {
     std::vector<std::string> notes;
     const std::unique_ptr<Display> display =
-        openChosenDisplay({"none", true, true}, linkedDisplayOpeners(), notes);
+        openChosenDisplay({"none", true, true}, DisplayOpeners{}, notes);
     static const Screen screen{};
     display->screenChanged(screen);
     display->show(screen);
@@ -190,11 +190,6 @@ TEST(OpenChosenDisplay, BackEndsLeftOutOfTheProgramFallBackWithAReason) {
                          "the terminal instead",
                          "the terminal cannot show the screen (not built into this program); "
                          "using off-screen drawing instead"}));
-}
-
-TEST(OpenChosenDisplay, ThisProgramHasBothBackEnds) {
-    EXPECT_NE(linkedDisplayOpeners().window, nullptr);
-    EXPECT_NE(linkedDisplayOpeners().terminal, nullptr);
 }
 
 // Sets or clears an environment variable for the length of a scope.

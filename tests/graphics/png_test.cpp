@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/scene_drivers.h"
 #include "graphics/graphics.h"
 #include "raster/palette.h"
-#include "scene/scene_drivers.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_folder.h"

@@ -99,10 +99,11 @@ TEST_F(RunViewer, SavesThePictureOfItsMomentUnderFreshNames) {
     ASSERT_EQ(screen.pictures.size(), 3u);
     EXPECT_EQ(screen.said,
               (std::vector<std::string>{"saved surfaces-view-1.png", "saved surfaces-view-2.png",
-                                        "saved surfaces-view-1.svg"}));
-    // The drawing is of the picture last drawn: the same segments the render tool draws.
-    EXPECT_EQ(readFile("surfaces-view-1.svg"),
-              drawSvgFrame(mesh_, ViewState{45, 210, 25, 100}, 320, 200));
+                                        "saved surfaces-view-2.svg"}));
+    // The drawing is of the picture last drawn, under the number of its PNG: the same segments
+    // the render tool draws.
+    EXPECT_TRUE(readFile("surfaces-view-2.svg") ==
+                drawSvgFrame(mesh_, ViewState{45, 210, 25, 100}, 320, 200));
     for (int i = 1; i <= 2; ++i) {
         const DecodedPng saved = decodePng(readFile("surfaces-view-" + std::to_string(i) + ".png"));
         ASSERT_TRUE(saved.ok) << saved.error;

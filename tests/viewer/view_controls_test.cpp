@@ -67,8 +67,8 @@ struct ChangeCase {
 };
 
 TEST(ViewControls, EventsChangeTheViewByExactSteps) {
-    const double far = 100 * 1.1;
-    const double near = 100 / 1.1;
+    const double far = 110;
+    const double near = 90.9091;  // 100 / 1.1 to six digits
     const ChangeCase cases[] = {
         {"Right", {key(KeyName::right)}, {30, 180, 65, 100}},
         {"Left", {key(KeyName::left)}, {30, 180, 55, 100}},
@@ -79,18 +79,28 @@ TEST(ViewControls, EventsChangeTheViewByExactSteps) {
         {"Ctrl+Right turns as Right", {key(KeyName::right, console::kCtrlKey)}, {30, 180, 65, 100}},
         {"]", {character(']')}, {30, 185, 60, 100}},
         {"[", {character('[')}, {30, 175, 60, 100}},
-        {"+", {character('+')}, {30, 180, 60, far}},
-        {"=", {character('=')}, {30, 180, 60, far}},
-        {"-", {character('-')}, {30, 180, 60, near}},
-        {"wheel away", {wheel(1)}, {30, 180, 60, near}},
-        {"wheel towards, two notches", {wheel(-2)}, {30, 180, 60, 100 * 1.1 * 1.1}},
+        {"+", {character('+')}, {30, 180, 60, 100, 1.25}},
+        {"=", {character('=')}, {30, 180, 60, 100, 1.25}},
+        {"+ three times", {character('+'), character('+'), character('+')}, {30, 180, 60, 100, 2}},
+        {"-", {character('-')}, {30, 180, 60, 100, 0.8}},
+        {"_", {character('_')}, {30, 180, 60, 100, 0.8}},
+        {"+ then -", {character('+'), character('-')}, kStart},
+        {">", {character('>')}, {30, 180, 60, far}},
+        {"<", {character('<')}, {30, 180, 60, near}},
+        {"> twice", {character('>'), character('>')}, {30, 180, 60, 121}},
+        {"< then > come back", {character('<'), character('>')}, kStart},
+        {"wheel away", {wheel(1)}, {30, 180, 60, 100, 1.25}},
+        {"wheel towards, two notches", {wheel(-2)}, {30, 180, 60, 100, 0.64}},
         {"72 Left leave 0-360", {}, {30, 180, 60 - 72 * 5, 100}},
         {"drag 10 right 4 down", {drag(10, 4)}, {32, 180, 65, 100}},
         {"drag rests add up", {drag(1, -1), drag(1, -1), drag(1, 0)}, {29, 180, 61, 100}},
         {"drag both ways", {drag(-3, 0), drag(3, 0)}, {30, 180, 60, 100}},
         {"r after changes",
-         {key(KeyName::up), character(']'), character('+'), character('r')},
+         {key(KeyName::up), character(']'), character('+'), character('>'), character('r')},
          kStart},
+        {"a larger window lowers a zoom it cannot hold",
+         {wheel(40), resize(1920, 1080)},
+         {30, 180, 60, 100, 16}},
         {"other keys change nothing",
          {character('x'), key(KeyName::home), key(KeyName::function)},
          kStart},
@@ -108,15 +118,48 @@ TEST(ViewControls, EventsChangeTheViewByExactSteps) {
     }
 }
 
-TEST(ViewControls, TheDistanceStaysFiniteAndAboveZero) {
-    for (const char key : {'+', '-'}) {
+TEST(ViewControls, TheDistanceStaysFiniteAndAboveZeroAndShort) {
+    for (const char key : {'<', '>'}) {
         ViewerState state = startState();
         planSteps(state, true, std::vector<CanvasEvent>(20000, character(key)));
         EXPECT_TRUE(std::isfinite(state.view.distance)) << key;
         EXPECT_GT(state.view.distance, 0.0) << key;
         // At the limit a further press changes nothing and draws nothing.
         EXPECT_TRUE(planSteps(state, true, {character(key)}).empty()) << key;
-        EXPECT_TRUE(planSteps(state, true, {wheel(key == '+' ? -3 : 3)}).empty()) << key;
+    }
+    // Every distance on the way reads as at most six digits, and is the double drawn.
+    ViewerState state = startState();
+    for (int i = 0; i < 300; ++i) {
+        planSteps(state, true, {character(i < 150 ? '>' : '<')});
+        const std::string text = shortestText(state.view.distance);
+        std::string digits;
+        for (const char c : text.substr(0, text.find('e'))) {
+            if (c >= '0' && c <= '9') digits += c;
+        }
+        digits.erase(0, digits.find_first_not_of('0'));
+        digits.erase(digits.find_last_not_of('0') + 1);
+        EXPECT_LE(digits.size(), 6u) << text;
+        EXPECT_EQ(roundedDistance(state.view.distance), state.view.distance) << text;
+    }
+}
+
+// The zoom stays within what the render tool takes at the picture's size: at most 100, and at
+// most 32767 pixels for the enlarged picture; at least 0.01.
+TEST(ViewControls, TheZoomStaysWithinTheRenderToolsRange) {
+    const struct {
+        char key;
+        int width, height;
+        double limit;
+    } cases[] = {
+        {'+', 640, 480, 50}, {'+', 100, 80, 100}, {'+', 16384, 480, 2}, {'-', 640, 480, 0.01}};
+    for (const auto& c : cases) {
+        ViewerState state = startState();
+        state.width = c.width;
+        state.height = c.height;
+        planSteps(state, true, std::vector<CanvasEvent>(200, character(c.key)));
+        EXPECT_EQ(state.view.zoom, c.limit) << c.key << " at " << c.width;
+        EXPECT_TRUE(planSteps(state, true, {character(c.key)}).empty()) << c.key;
+        EXPECT_TRUE(planSteps(state, true, {wheel(c.key == '+' ? 3 : -3)}).empty()) << c.key;
     }
 }
 

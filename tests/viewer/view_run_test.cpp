@@ -18,15 +18,15 @@
 
 #include "raster/colormap.h"
 #include "raster/palette.h"
-#include "tests/display/rgb_image.h"
-#include "tests/display/sixel_decoder.h"
 #include "tests/support/child_exit.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/monotonic_ms.h"
 #include "tests/support/on_path.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/sixel_decoder.h"
 #include "tests/support/window_close.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/viewer/view_run_support.h"
@@ -38,8 +38,8 @@ using namespace viewer_runs;
 
 TEST(ViewerOffScreen, ScriptedKeysSavePicturesOfTheReportedViews) {
     ScratchFolder folder;
-    // Right, Shift+Up, save; ], +, Left with Ctrl (as Left), save; then the end of the input.
-    const std::string keys = "\x1b[C\x1b[1;2As]+\x1b[1;5Ds";
+    // Right, Shift+Up, save; ], >, Left with Ctrl (as Left), save; then the end of the input.
+    const std::string keys = "\x1b[C\x1b[1;2As]>\x1b[1;5Ds";
     const ChildResult run =
         runIn(folder.path(), kView, {"a"}, environmentWith({"SURFACES_DISPLAY=none"}), keys);
     ASSERT_EQ(run.exitStatus(), 0) << run.err;
@@ -47,9 +47,7 @@ TEST(ViewerOffScreen, ScriptedKeysSavePicturesOfTheReportedViews) {
     ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0], "saved surfaces-view-1.png");
     EXPECT_EQ(lines[1], "saved surfaces-view-2.png");
-    EXPECT_EQ(lines[2],
-              "surfaces-render a --view=46,215,15,110.00000000000001 --png "
-              "surfaces-view.png");
+    EXPECT_EQ(lines[2], "surfaces-render a --view=46,215,15,110 --png surfaces-view.png");
     ASSERT_EQ(render({"a", "--view=46,210,20,100"}, folder.file("expected-1.png")), "");
     EXPECT_EQ(samePictures(folder.file("surfaces-view-1.png"), folder.file("expected-1.png")), "");
     // The printed command, run by the shell, draws the last picture exactly.
@@ -100,6 +98,63 @@ TEST(ViewerOffScreen, TwoHundredFiftySixColoursAreTheRenderToolsPictures) {
     ASSERT_EQ(again.exitStatus(), 0) << again.err;
     EXPECT_EQ(readFile(folder.file("surfaces-view.png")),
               readFile(folder.file("surfaces-view-2.png")));
+}
+
+// + zooms the fitted picture, so that each press shows a larger picture (the render tool's
+// --zoom), and the PNG and the SVG of one view share one number, past names already taken.
+TEST(ViewerOffScreen, PlusZoomsAndTheSavesOfOneViewShareANumber) {
+    ScratchFolder folder;
+    makeFile(folder.file("surfaces-view-2.svg"), "not ours", 0644);
+    const ChildResult run =
+        runIn(folder.path(), kView, {"a"}, environmentWith({"SURFACES_DISPLAY=none"}), "+s+sS+Ss");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    EXPECT_EQ(run.out,
+              "saved surfaces-view-1.png\nsaved surfaces-view-3.png\nsaved surfaces-view-3.svg\n"
+              "saved surfaces-view-4.svg\nsaved surfaces-view-4.png\n"
+              "surfaces-render a --view=45,210,15,100 --zoom=2 --png surfaces-view.png\n");
+    EXPECT_EQ(readFile(folder.file("surfaces-view-2.svg")), "not ours");
+    const struct {
+        const char* png;
+        const char* zoom;
+    } saves[] = {{"surfaces-view-1.png", "--zoom=1.25"},
+                 {"surfaces-view-3.png", "--zoom=1.6"},
+                 {"surfaces-view-4.png", "--zoom=2"}};
+    for (const auto& save : saves) {
+        ASSERT_EQ(render({"a", save.zoom}, folder.file("expected.png")), "");
+        EXPECT_EQ(samePictures(folder.file(save.png), folder.file("expected.png")), "")
+            << save.zoom;
+    }
+    EXPECT_NE(samePictures(folder.file("surfaces-view-1.png"), folder.file("surfaces-view-3.png")),
+              "");
+    EXPECT_NE(samePictures(folder.file("surfaces-view-3.png"), folder.file("surfaces-view-4.png")),
+              "");
+    ChildRequest svg;
+    svg.program = kRender;
+    svg.args = {"a", "--zoom=1.6", "--svg", folder.file("expected.svg")};
+    ASSERT_EQ(runChild(svg).exitStatus(), 0);
+    EXPECT_EQ(readFile(folder.file("surfaces-view-3.svg")), readFile(folder.file("expected.svg")));
+}
+
+// A view the viewer chose (a formula's default) and the distances it steps to are shown and
+// printed in short numbers, and they are the views drawn.
+TEST(ViewerOffScreen, ItsOwnViewsReadAsShortNumbersThatDrawTheSame) {
+    ScratchFolder folder;
+    const ChildResult run = runIn(folder.path(), kView, {"--surface", "x*y/3"},
+                                  environmentWith({"SURFACES_DISPLAY=none"}), "s><<s");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const std::string& command = lines[2];
+    const size_t view = command.find("--view=");
+    ASSERT_NE(view, std::string::npos) << command;
+    const std::string distance =
+        command.substr(command.rfind(',', command.find(' ', view)) + 1,
+                       command.find(' ', view) - command.rfind(',', command.find(' ', view)) - 1);
+    EXPECT_LE(distance.size(), 7u) << command;
+    const ChildResult again = runPrintedCommand(folder.path(), command);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-2.png"), folder.file("surfaces-view.png")),
+              "");
 }
 
 TEST(ViewerOffScreen, APlotOfItsOwnIsPrintedBackQuoted) {

@@ -99,11 +99,13 @@ protected:
         return path;
     }
 
-    // The window's picture is the render tool's for `view`, at 640 x 480.
-    void expectPictureOf(const std::string& view) {
+    // The window's picture is the render tool's for `view` (and a zoom), at 640 x 480.
+    void expectPictureOf(const std::string& view, const std::string& zoom = "") {
         const std::string expected = folder_.file("expected.png");
-        ASSERT_EQ(render({"a", view}, expected), "");
-        EXPECT_EQ(samePictures(screenshot("window.png"), expected), "") << view;
+        std::vector<std::string> args{"a", view};
+        if (!zoom.empty()) args.push_back(zoom);
+        ASSERT_EQ(render(args, expected), "");
+        EXPECT_EQ(samePictures(screenshot("window.png"), expected), "") << view << " " << zoom;
     }
 
     void expectEnd(int expectedStatus = 0) {
@@ -143,10 +145,17 @@ TEST_F(ViewerInWindow, KeysTurnTheViewAndTheWindowShowsTheRenderToolsPicture) {
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,20,100 640x480")) << title();
     expectPictureOf("--view=45,210,20,100");
 
-    ASSERT_EQ(xdotool({"key", "shift+Up", "bracketright", "plus"}), "");
-    const std::string turned = "--view=46,215,20,110.00000000000001";
+    ASSERT_EQ(xdotool({"key", "shift+Up", "bracketright", "greater"}), "");
+    const std::string turned = "--view=46,215,20,110";
     ASSERT_TRUE(titleBecomes("surfaces-view " + turned + " 640x480")) << title();
     expectPictureOf(turned);
+
+    // + zooms the fitted picture: each press shows more of it, as the render tool's --zoom.
+    ASSERT_EQ(xdotool({"key", "plus"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view " + turned + " --zoom=1.25 640x480")) << title();
+    expectPictureOf(turned, "--zoom=1.25");
+    ASSERT_EQ(xdotool({"key", "minus"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view " + turned + " 640x480")) << title();
 
     // The saved picture is the one on show.
     ASSERT_EQ(xdotool({"key", "s"}), "");
@@ -191,9 +200,9 @@ TEST_F(ViewerInWindow, DraggingAndTheWheelTurnAndMoveTheView) {
     ASSERT_EQ(xdotool({"mouseup", "1"}), "");
     // 20 pixels right and 10 up: 10 degrees of azimuth, 5 of elevation down.
     ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,100 640x480")) << title();
-    ASSERT_EQ(xdotool({"click", "5"}), "");  // the wheel towards the user
-    ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,110.00000000000001 640x480"))
-        << title();
+    ASSERT_EQ(xdotool({"click", "5"}), "");  // the wheel towards the user zooms out
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,100 --zoom=0.8 640x480")) << title();
+    expectPictureOf("--view=40,210,25,100", "--zoom=0.8");
     ASSERT_EQ(xdotool({"click", "4"}), "");
     ASSERT_TRUE(titleBecomes("surfaces-view --view=40,210,25,100 640x480")) << title();
     expectPictureOf("--view=40,210,25,100");

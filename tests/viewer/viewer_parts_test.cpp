@@ -70,7 +70,16 @@ TEST(ViewerOptions, TakesTheRenderToolsSurfaceOptions) {
         {{"a", "--png", "x.png"}, false, "--png: not an option of the viewer"},
         {{"a", "--lines=-"}, false, "--lines: not an option of the viewer"},
         {{"a", "--size", "800"}, false, "--size: expected WIDTHxHEIGHT"},
-        {{"a", "--size", "0x10"}, false, "--size: expected"},
+        {{"a", "--size", "0x10"}, false, "--size: 0 is not a whole number from 16 to 16384"},
+        // One size rule with the render tool, which would refuse the printed command.
+        {{"a", "--size", "10x10"}, false, "--size: 10 is not a whole number from 16 to 16384"},
+        {{"a", "--size", "16x16"}, true, "a", 16, 16},
+        {{"a", "--zoom", "2", "--size=800x600"}, true, "a", 800, 600},
+        {{"a", "--zoom=0"}, false, "--zoom: 0 is not from 0.01 to"},
+        {{"a", "--exact"}, false, "--exact: not an option of the viewer"},
+        {{"a", "--svg=x.svg"}, false, "--svg: not an option of the viewer"},
+        {{"a", "--surface", "--view"}, false, "--surface: --view is an option, not a value"},
+        {{"a", "--version=1"}, false, "--version: takes no value"},
         {{"a", "--size"}, false, "--size: needs a value"},
         {{"a", "--size=1x1", "--size=2x2"}, false, "--size: given twice"},
         {{"d"}, false, "unknown scene"},
@@ -97,6 +106,11 @@ TEST(ViewerOptions, TakesTheRenderToolsSurfaceOptions) {
     ASSERT_TRUE(parseViewerOptions({"b", "--view=30,0,61,100"}, options, error));
     EXPECT_EQ(options.render.scene.surface, normalProductScene.surface);
     EXPECT_EQ(options.render.scene.azimuth, 61.0);
+    ASSERT_TRUE(parseViewerOptions({"--version"}, options, error));
+    EXPECT_TRUE(options.version);
+    ViewerOptions zoomed;
+    ASSERT_TRUE(parseViewerOptions({"a", "--zoom=1.6"}, zoomed, error)) << error;
+    EXPECT_EQ(zoomed.render.zoom, 1.6);
 }
 
 // The shell reads the printed command back as the very arguments.
@@ -116,6 +130,8 @@ TEST(RenderCommand, TheShellReadsBackTheArguments) {
               "--view=45,210,15,110.00000000000001\n--size\n800x600\n--png\nmy picture.png\n");
     EXPECT_EQ(renderCommand({"c"}, {80, 190, 230, 1314.15}, 640, 480, "v.png"),
               "surfaces-render c --view=80,190,230,1314.15 --png v.png");
+    EXPECT_EQ(renderCommand({"c"}, {80, 190, 230, 1314.15, 1.25}, 640, 480, "v.png"),
+              "surfaces-render c --view=80,190,230,1314.15 --zoom=1.25 --png v.png");
 }
 
 class PictureFileInAFolder : public testing::Test {
