@@ -239,6 +239,7 @@ FrameLayout Layout::run() {
     if (!(extentX > 0.0) || !(extentY > 0.0)) return layout;
     scale_ = std::min((right - left) / extentX, (bottom - top) / extentY);
     if (!std::isfinite(scale_) || !(scale_ > 0.0)) return layout;
+    scale_ *= r_.zoom > 0.0 ? r_.zoom : 1.0;
     originX_ = left + ((right - left) - scale_ * extentX) / 2.0;
     originY_ = top + ((bottom - top) - scale_ * extentY) / 2.0;
 

@@ -38,6 +38,7 @@ struct FrameRequest {
     bool key = true;
     std::string title;
     std::string xLabel = "x", yLabel = "y", zLabel = "z";
+    double zoom = 1.0;  // the fitted box enlarged about the middle of its place
     FrameColors colors;
 };
 

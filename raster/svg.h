@@ -21,6 +21,12 @@ public:
     SvgPicture(int width, int height, const PaletteColor* colors, int count);
 
     void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    // A text element over every line, its pen starting at (x, baseline), set in `family` at
+    // `pixelSize` in the colour; the UTF-8 text is written as character data (with &, < and >
+    // escaped, spaces kept), so nothing in it is read as markup. The text must be valid UTF-8
+    // without C0 controls (text/display_text.h makes any text so).
+    void addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
+                 const std::string& family);
     // The whole document; the picture is complete after this and takes no more lines.
     std::string finish();
 
@@ -36,4 +42,5 @@ private:
     int16_t penX_ = 0;
     int16_t penY_ = 0;
     std::string text_;
+    std::string texts_;  // written after the lines
 };
