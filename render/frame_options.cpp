@@ -83,22 +83,25 @@ bool readFrameOptions(const GivenOptions& given, RenderOptions& options, std::st
         !either(given.key, given.noKey, "--key", error)) {
         return false;
     }
+    // A formula or a data file is a plot of its own; with a scene letter it takes the scene's
+    // bare screen, as the scenes do.
     const bool ownSurface = options.source != SurfaceSource::builtin;
-    frame.axes = ownSurface ? !given.noAxes : given.axes;
+    const bool ownPlot = ownSurface && given.scenes.empty();
+    frame.axes = ownPlot ? !given.noAxes : given.axes;
     frame.key = given.key || (!given.noKey && frame.axes);
     if (given.title.given()) frame.title = given.title.value();
     if (given.xLabel.given()) frame.xLabel = given.xLabel.value();
     if (given.yLabel.given()) frame.yLabel = given.yLabel.value();
     if (given.zLabel.given()) frame.zLabel = given.zLabel.value();
-    frame.aspectData = !ownSurface;
+    frame.aspectData = !ownPlot;
     if (given.aspect.given() && !readAspect(given.aspect.value(), frame, error)) return false;
-    frame.framed =
-        ownSurface || frame.axes || frame.key || !frame.title.empty() || !frame.aspectData;
+    frame.framed = frame.axes || frame.key || !frame.title.empty() || !frame.aspectData;
     if (given.background.given() &&
         !readBackground(given.background.value(), frame.background, error)) {
         return false;
     }
-    if (frame.framed && !given.colors.given()) options.colors = ownSurface ? 256 : 16;
+    frame.backgroundGiven = given.background.given();
+    if (ownPlot && !given.colors.given()) options.colors = 256;
     if (given.colormap.given()) {
         PaletteColor table[kColormapSize];
         if (!namedColormap(given.colormap.value(), table)) {

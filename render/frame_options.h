@@ -18,5 +18,6 @@ struct FrameOptions {
     bool aspectData = true;  // the data's own units, as the scenes
     Aspect aspect;
     PaletteColor background{0, 0, 0};
+    bool backgroundGiven = false;  // otherwise a table's own colour 0 stays
     std::string colormap = "inferno";
 };

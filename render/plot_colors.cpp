@@ -32,7 +32,7 @@ PlotColors choosePlotColors(const RenderOptions& options) {
                 for (int i = 8; i < kPaletteSize; ++i) colors.table[i] = darker(kPalette[i]);
             }
         }
-        colors.table[0] = frame.background;
+        if (frame.backgroundGiven) colors.table[0] = frame.background;
         colors.frame = {kPaletteSize - 1, 0, static_cast<int>(colors.table.size())};
         return colors;
     }
