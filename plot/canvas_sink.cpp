@@ -11,9 +11,9 @@
 #include "raster/line.h"
 
 namespace {
-// Below this many segments a batch is drawn on the calling thread: waking the workers would
+// The fewest segments of a batch worth a thread of their own: waking a worker for fewer would
 // cost more than it saves.
-constexpr size_t kSmallestBandedBatch = 512;
+constexpr size_t kSegmentsPerThread = 2048;
 // Bands of fewer rows cost more in segments drawn twice than they gain in balance.
 constexpr int kFewestBandRows = 8;
 // Segments sorted at a time, so that the band lists can hold 32-bit places.
@@ -33,9 +33,10 @@ CanvasSink::CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& o
 
 void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
-    const int threads = threadCount(options_.threads);
+    const int threads = static_cast<int>(std::min<size_t>(
+        static_cast<size_t>(threadCount(options_.threads)), count / kSegmentsPerThread));
     const int bands = std::min(2 * threads, std::max(1, view.height / kFewestBandRows));
-    if (threads <= 1 || bands <= 1 || count < kSmallestBandedBatch) {
+    if (threads <= 1 || bands <= 1) {
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = segments[i];
             rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, static_cast<uint8_t>(s.color & colorMask_));

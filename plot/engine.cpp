@@ -81,7 +81,6 @@ public:
         return {ownX ? vertices.xs.data() : mesh_.xs.data(), ownY ? vertices.ys.data() : nullptr,
                 row.y, ownX || ownY};
     }
-    size_t blockPoints() const override { return kKeptBlockPoints; }
 
 private:
     const KeptMesh& mesh_;
@@ -194,7 +193,7 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
     if (mesh.xs.empty()) return mesh;
 
     auto addRow = [&](double y, bool measured) {
-        mesh.vertexRows.push_back({y, std::vector<double>(mesh.xs.size()), measured});
+        mesh.vertexRows.push_back({y, {}, measured});
         return mesh.vertexRows.size() - 1;
     };
     ptrdiff_t previous = -1;
@@ -208,7 +207,12 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
     }
 
     const size_t chunks = (mesh.xs.size() + kChunkColumns - 1) / kChunkColumns;
-    parallelFor(mesh.vertexRows.size() * chunks, threadCount(options.threads), [&](size_t item) {
+    const int threads = threadCount(options.threads);
+    // The rows are made on the workers too, so that the page faults of their fresh memory do not
+    // all fall on the calling thread.
+    parallelFor(mesh.vertexRows.size(), threads, (kChunksPerThread + chunks - 1) / chunks,
+                [&](size_t r) { mesh.vertexRows[r].heights.resize(mesh.xs.size()); });
+    parallelFor(mesh.vertexRows.size() * chunks, threads, kChunksPerThread, [&](size_t item) {
         VertexRow& row = mesh.vertexRows[item / chunks];
         const size_t begin = (item % chunks) * kChunkColumns;
         const size_t count = std::min(kChunkColumns, mesh.xs.size() - begin);

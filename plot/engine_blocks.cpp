@@ -172,7 +172,7 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
 // Evaluates and maps every planned row to the screen, a stretch of a row a task.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
                const ViewTransform& view, const std::vector<MapRow>& toMap, int threads) {
-    parallelFor(toMap.size() * shape.columnChunks, threads, [&](size_t item) {
+    parallelFor(toMap.size() * shape.columnChunks, threads, kChunksPerThread, [&](size_t item) {
         const MapRow& m = toMap[item / shape.columnChunks];
         const size_t chunk = item % shape.columnChunks;
         const size_t begin = std::max(m.firstColumn, chunk * kChunkColumns);
@@ -199,7 +199,7 @@ size_t stretchStart(const DrawShape& shape, size_t row, size_t chunk) {
 // Joins the mapped points of each drawn row into its segments, in drawing order, a stretch of
 // cells a task, each writing from its own place and counting what it wrote.
 void joinSegments(const DrawShape& shape, size_t n, BlockBuffers& b, int threads) {
-    parallelFor(n * shape.cellChunks, threads, [&](size_t item) {
+    parallelFor(n * shape.cellChunks, threads, kChunksPerThread, [&](size_t item) {
         const size_t r = item / shape.cellChunks;
         const size_t chunk = item % shape.cellChunks;
         const ScreenPoint* o = &b.own[r * shape.columns];
@@ -233,10 +233,6 @@ size_t closeUp(const DrawShape& shape, size_t n, BlockBuffers& b) {
 }
 }  // namespace
 
-size_t MeshSource::blockPoints() const {
-    return kBlockPoints;
-}
-
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
     const size_t measured = source.measuredColumns();
@@ -267,7 +263,7 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     // Grown as rows come, so that a small mesh does not pay for a large block.
     for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
         boxes.resize(n * chunks);
-        parallelFor(n * chunks, threads, [&](size_t item) {
+        parallelFor(n * chunks, threads, kChunksPerThread, [&](size_t item) {
             // Widened on the task's own stack: neighbouring results share cache lines.
             StretchBox local;
             includeStretch(rows[item / chunks], item % chunks, local.box, local.sawNaN);
@@ -291,7 +287,10 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
               SegmentSink& sink, int threads) {
     const DrawShape shape = shapeOf(source);
     if (shape.columns == 0) return;
-    const size_t blockRows = std::max<size_t>(1, source.blockPoints() / shape.columns);
+    const size_t blockPoints =
+        std::clamp(static_cast<size_t>(threads) * 2 * kChunksPerThread * kChunkColumns,
+                   kFewestBlockPoints, kBlockPoints);
+    const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;
     b.carried.resize(shape.columns);

@@ -55,10 +55,6 @@ public:
                                   double* scratch) const = 0;
     // Where the row's points stand. Called from several threads at once.
     virtual RowPlace place(const RowHandle& row) const = 0;
-
-    // Points in one block of the drawing pass. A source that keeps its heights already holds
-    // memory in proportion to the mesh and takes larger blocks: fewer waits for a redraw.
-    virtual size_t blockPoints() const;
 };
 
 // The box over every measured point that is not a hole, in the walk's order, as includePoint
@@ -69,10 +65,14 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
 void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& view,
               SegmentSink& sink, int threads);
 
-// Columns of a row handed to one task, and rows of one block in points: a drawing block's
-// buffers stay near a megabyte whatever the grid. Measuring keeps only a box a task, so its
-// blocks are larger, which saves waiting for the slowest task of each.
+// Columns of a row handed to one task. A drawing block holds enough chunks to give every thread
+// a few jobs' worth, and no more: its buffers are fresh memory the first time, a page fault a
+// page, so one thread draws in blocks of kFewestBlockPoints, and no block has more than
+// kBlockPoints. Measuring keeps only a box a task, so its blocks are larger, which saves waiting
+// for the slowest task of each.
 constexpr size_t kChunkColumns = 128;
+// The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
+constexpr size_t kChunksPerThread = 8;
+constexpr size_t kFewestBlockPoints = 8192;
 constexpr size_t kBlockPoints = 32768;
 constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;
-constexpr size_t kKeptBlockPoints = 4 * kBlockPoints;

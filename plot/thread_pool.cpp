@@ -1,35 +1,35 @@
-// The shared workers: one job at a time, handed out as tickets so that a job asks for exactly as
-// many helpers as it wants and never waits for a worker that did not wake in time.
+// The shared workers: one job at a time, handed out as tickets so that a job has exactly as many
+// helpers as it asks for; a worker with no ticket sleeps on a condition variable.
 #include "plot/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-// More helpers than this are never made, whatever a caller asks for.
-constexpr int kMostThreads = 256;
-// A plot runs its jobs one right after another, so a worker that has finished one looks for the
-// next this long before it sleeps: waking a sleeping thread costs more than a short job.
-constexpr auto kSpinTime = std::chrono::microseconds(300);
+// The caller, done with its own share, waits this long for its helpers' last tasks before it
+// sleeps: they are usually a few microseconds from the end, and a sleep adds a wake-up's delay.
+constexpr auto kFinishWait = std::chrono::microseconds(50);
+// A woken worker wakes up to this many more while tickets are left, so that the wake-ups of a
+// large job spread like a tree instead of all costing the caller's time.
+constexpr int kWakesEach = 2;
 
 thread_local bool insideTask = false;
 
-// One job at a time. A job is published by its tickets and a new generation; a worker counts
-// itself as working before it takes a ticket, and the caller takes back the tickets left before
-// it waits for the working count to reach 0, so that no worker can join a job that has returned.
-// A worker that joins late finds no ticket, or the next job's ticket, which is as good.
+// A job is published with its tickets under the mutex; a worker takes a ticket and counts itself
+// as working in the same step, and the caller takes back the tickets left when its own share is
+// done, then waits for the working count to reach 0, so that no worker can join a job that has
+// returned.
 class Workers {
 public:
     ~Workers() {
         {
-            std::lock_guard<std::mutex> lock(sleepMutex_);
+            std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
@@ -38,83 +38,96 @@ public:
 
     void run(size_t count, int helpers, void (*call)(void*, size_t), void* context) {
         std::lock_guard<std::mutex> oneJob(jobMutex_);
-        while (static_cast<int>(threads_.size()) < helpers) {
-            threads_.emplace_back([this] { serve(); });
+        int wakes = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            wanted_ = std::max(wanted_, helpers);
+            startNextLocked();
+            call_ = call;
+            context_ = context;
+            count_ = count;
+            next_.store(0, std::memory_order_relaxed);
+            error_ = nullptr;
+            tickets_ = helpers;
+            wakes = std::min(helpers, kWakesEach);
+            unwoken_ = helpers - wakes;
         }
-        call_ = call;
-        context_ = context;
-        count_ = count;
-        next_.store(0);
-        error_ = nullptr;
-        tickets_.store(helpers);
-        generation_.fetch_add(1);
-        if (sleepers_.load() > 0) {
-            std::lock_guard<std::mutex> lock(sleepMutex_);
-            wake_.notify_all();
-        }
+        for (int i = 0; i < wakes; ++i) wake_.notify_one();
         work();
-        tickets_.store(0);
-        while (working_.load() != 0) std::this_thread::yield();
+        std::unique_lock<std::mutex> lock(mutex_);
+        tickets_ = 0;
+        unwoken_ = 0;
+        if (working_ != 0) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kFinishWait;
+            while (working_.load() != 0 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+            finished_.wait(lock, [&] { return working_ == 0; });
+        }
         if (error_) std::rethrow_exception(error_);
     }
 
 private:
+    // Starting a thread takes tens of microseconds, so the caller starts only the first one, and
+    // each new worker the next: the threads of a large first job come up while it runs.
+    void startNextLocked() {
+        if (!stop_ && static_cast<int>(threads_.size()) < wanted_) {
+            threads_.emplace_back([this] { serve(); });
+        }
+    }
+
     void serve() {
-        uint64_t seen = generation_.load();
+        std::unique_lock<std::mutex> lock(mutex_);
+        startNextLocked();
         for (;;) {
-            if (!awaitJob(seen)) return;
-            seen = generation_.load();
-            working_.fetch_add(1);
-            if (tickets_.fetch_sub(1) > 0) work();
-            working_.fetch_sub(1);
+            wake_.wait(lock, [&] { return stop_ || tickets_ > 0; });
+            if (stop_) return;
+            --tickets_;
+            ++working_;
+            const int wakes = std::min(unwoken_, kWakesEach);
+            unwoken_ -= wakes;
+            lock.unlock();
+            for (int i = 0; i < wakes; ++i) wake_.notify_one();
+            work();
+            lock.lock();
+            if (--working_ == 0) finished_.notify_one();
         }
     }
 
-    // Waits for a generation after `seen`: spinning a while, then asleep. False when stopping.
-    bool awaitJob(uint64_t seen) {
-        const auto until = std::chrono::steady_clock::now() + kSpinTime;
-        for (int round = 0; generation_.load() == seen; ++round) {
-            if (round % 64 == 63 && std::chrono::steady_clock::now() > until) {
-                std::unique_lock<std::mutex> lock(sleepMutex_);
-                sleepers_.fetch_add(1);
-                wake_.wait(lock, [&] { return stop_ || generation_.load() != seen; });
-                sleepers_.fetch_sub(1);
-                return !stop_;
-            }
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
+    // Takes the job's tasks one at a time until none is left.
     void work() {
         insideTask = true;
         for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
             try {
                 call_(context_, i);
             } catch (...) {
-                std::lock_guard<std::mutex> lock(errorMutex_);
+                std::lock_guard<std::mutex> lock(mutex_);
                 if (!error_) error_ = std::current_exception();
             }
         }
         insideTask = false;
     }
 
-    std::mutex jobMutex_;
-    std::vector<std::thread> threads_;
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<int> tickets_{0};
-    std::atomic<int> working_{0};
-    std::mutex sleepMutex_;
+    std::mutex jobMutex_;  // one job at a time
+    std::mutex mutex_;
     std::condition_variable wake_;
-    std::atomic<int> sleepers_{0};
-    bool stop_ = false;  // under sleepMutex_
+    std::condition_variable finished_;
+    std::vector<std::thread> threads_;
+    // Under mutex_: the threads, the job's tickets, the wake-ups still to be sent for them, the
+    // workers inside the job, the first error and whether the process is ending.
+    int wanted_ = 0;  // the most helpers a job has asked for
+    int tickets_ = 0;
+    int unwoken_ = 0;
+    std::atomic<int> working_{0};  // also read without the mutex while the caller waits
+    std::exception_ptr error_;
+    bool stop_ = false;
     // The job: written before its tickets are handed out, read by those who took one.
     void (*call_)(void*, size_t) = nullptr;
     void* context_ = nullptr;
     size_t count_ = 0;
     std::atomic<size_t> next_{0};
-    std::mutex errorMutex_;
-    std::exception_ptr error_;
 };
 
 Workers& workers() {
@@ -129,13 +142,14 @@ int threadCount(int requested) {
     return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMostThreads);
 }
 
-void runTasks(size_t count, int threads, void (*call)(void*, size_t), void* context) {
-    const int wanted = threadCount(threads);
-    if (wanted <= 1 || count <= 1 || insideTask) {
+void runTasks(size_t count, int threads, size_t tasksPerThread, void (*call)(void*, size_t),
+              void* context) {
+    const auto worthy = static_cast<size_t>(threadCount(threads));
+    const size_t useful = count / std::max<size_t>(1, tasksPerThread);
+    const size_t wanted = std::min(worthy, useful);
+    if (wanted <= 1 || insideTask) {
         for (size_t i = 0; i < count; ++i) call(context, i);
         return;
     }
-    const int helpers =
-        static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted - 1), count - 1));
-    workers().run(count, helpers, call, context);
+    workers().run(count, static_cast<int>(wanted - 1), call, context);
 }

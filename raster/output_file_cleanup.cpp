@@ -16,12 +16,10 @@ constexpr int kSlots = 32;
 enum : int { kFree, kTaken, kActive };
 
 // A slot is taken, its name written, and only then marked active, so a handler never reads a
-// half-written name; it is marked free after the file is gone.
-struct Slot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
-};
-Slot slots[kSlots];
+// half-written name; it is marked free after the file is gone. The states lie together, apart
+// from the names, so that looking at them touches one page, not one a slot.
+std::atomic<int> slotStates[kSlots];
+char slotPaths[kSlots][PATH_MAX];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slot states");
 
 constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
@@ -98,25 +96,25 @@ int rememberTemporary(const char* path) {
     static const bool installed = (installHandlers(), true);
     (void)installed;
     const size_t length = std::strlen(path);
-    if (length >= sizeof slots[0].path) return -1;
+    if (length >= sizeof slotPaths[0]) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kTaken)) continue;
-        std::memcpy(slots[i].path, path, length + 1);
-        slots[i].state.store(kActive);
+        if (!slotStates[i].compare_exchange_strong(expected, kTaken)) continue;
+        std::memcpy(slotPaths[i], path, length + 1);
+        slotStates[i].store(kActive);
         return i;
     }
     return -1;
 }
 
 void forgetTemporary(int slot) {
-    if (slot >= 0 && slot < kSlots) slots[slot].state.store(kFree);
+    if (slot >= 0 && slot < kSlots) slotStates[slot].store(kFree);
 }
 
 void removeTemporaries() {
     const int savedErrno = errno;
-    for (Slot& slot : slots) {
-        if (slot.state.load() == kActive) unlink(slot.path);
+    for (int i = 0; i < kSlots; ++i) {
+        if (slotStates[i].load() == kActive) unlink(slotPaths[i]);
     }
     errno = savedErrno;
 }

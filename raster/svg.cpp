@@ -1,12 +1,16 @@
-// The SVG text, written as it grows: a path element a run of one colour, in whole pixels inside a
-// group shifted by half a pixel onto the pixel centres. Each line is a move and a line to, both
-// relative to the pen after a path's first point (segments are short, so their differences are
-// short numbers), and a line that goes on from the end of the one before adds only its far end.
+// The SVG text, kept or written out as it grows: a path element a run of one colour, in whole
+// pixels inside a group shifted by half a pixel onto the pixel centres. Each line is a move and a
+// line to, both relative to the pen after a path's first point (segments are short, so their
+// differences are short numbers), and a line that goes on from the end of the one before adds only
+// its far end.
 #include "raster/svg.h"
 
 #include <charconv>
 
 namespace {
+// Text written to a stream at a time.
+constexpr size_t kChunk = 1 << 16;
+
 void appendNumber(std::string& text, int value) {
     char buffer[16];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -20,8 +24,9 @@ void appendHex(std::string& text, uint8_t value) {
 }
 }  // namespace
 
-SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int count)
-    : colors_(colors), count_(count) {
+SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int count,
+                       std::FILE* stream)
+    : colors_(colors), count_(count), stream_(stream) {
     std::string w, h, background;
     appendNumber(w, width);
     appendNumber(h, height);
@@ -37,6 +42,11 @@ SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int co
         "stroke-linecap=\"square\" stroke-linejoin=\"bevel\" shape-rendering=\"crispEdges\">\n";
 }
 
+void SvgPicture::writeChunk() {
+    std::fwrite(text_.data(), 1, text_.size(), stream_);
+    text_.clear();
+}
+
 void SvgPicture::closePath() {
     if (currentColor_ >= 0) text_ += "\"/>\n";
     currentColor_ = -1;
@@ -44,6 +54,7 @@ void SvgPicture::closePath() {
 }
 
 void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
     const int index = ((color % count_) + count_) % count_;
     if (index != currentColor_) {
         closePath();
@@ -145,5 +156,8 @@ std::string SvgPicture::finish() {
         text_ += "</g>\n";
     }
     text_ += "</svg>\n";
-    return std::move(text_);
+    if (stream_ == nullptr) return std::move(text_);
+    writeChunk();
+    text_.shrink_to_fit();
+    return {};
 }

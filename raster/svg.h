@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "raster/palette.h"
@@ -14,11 +15,16 @@
 // later ones over earlier ones; a run of lines of one colour shares one path, and a line that
 // goes on from the end of the one before adds only its far end. Coordinates may lie anywhere in
 // the 16-bit range: what is outside the picture is clipped.
+//
+// Without a stream the text is kept whole for finish(); with one it is written out in chunks as
+// it grows, so that memory stays flat however many lines come (a failed write shows on the
+// stream's error state).
 class SvgPicture {
 public:
     // `colors` (count of them, a power of two) turns colour numbers into RGB; a number is taken
     // by its low bits, as a canvas takes it.
-    SvgPicture(int width, int height, const PaletteColor* colors, int count);
+    SvgPicture(int width, int height, const PaletteColor* colors, int count,
+               std::FILE* stream = nullptr);
 
     void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
     // A text element over every line, its pen starting at (x, baseline), set in `family` at
@@ -27,10 +33,12 @@ public:
     // without C0 controls (text/display_text.h makes any text so).
     void addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
                  const std::string& family);
-    // The whole document; the picture is complete after this and takes no more lines.
+    // The whole document, or with a stream the rest of it written out and "" returned; the
+    // picture is complete after this and takes no more lines.
     std::string finish();
 
 private:
+    void writeChunk();
     void closePath();
     void appendPoint(int16_t x, int16_t y, bool move);
 
@@ -43,4 +51,5 @@ private:
     int16_t penY_ = 0;
     std::string text_;
     std::string texts_;  // written after the lines
+    std::FILE* stream_;
 };

@@ -57,5 +57,7 @@ double largestMagnitude(const HeightMatrix& matrix) {
     double largest = 0.0;
     for (double v : {matrix.xFirst, matrix.xLast, matrix.yFirst, matrix.yLast}) widen(largest, v);
     for (double z : matrix.heights) widen(largest, z);
+    for (double x : matrix.vertexX) widen(largest, x);
+    for (double y : matrix.vertexY) widen(largest, y);
     return largest;
 }

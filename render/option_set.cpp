@@ -133,6 +133,7 @@ void addSharedOptions(CLI::App& app, GivenOptions& given) {
     app.allow_extras();
     addValued(app, "--surface", given.surface);
     addValued(app, "--data", given.data);
+    addValued(app, "--format", given.format);
     addValued(app, "--x", given.x);
     addValued(app, "--y", given.y);
     addValued(app, "--view", given.view);

@@ -19,7 +19,7 @@ struct GivenValues {
 // Every option's values as given, before they are read.
 struct GivenOptions {
     std::vector<std::string> scenes;
-    GivenValues lines, png, svg, surface, data, x, y, view, zoom, size, colors, threads;
+    GivenValues lines, png, svg, surface, data, format, x, y, view, zoom, size, colors, threads;
     // The readable plot's options (render/frame_options.h).
     GivenValues title, xLabel, yLabel, zLabel, aspect, background, colormap, pdf;
     bool axes = false, noAxes = false, key = false, noKey = false;
@@ -28,7 +28,8 @@ struct GivenOptions {
     bool version = false;
 };
 
-// What both programs take: a scene letter, --surface, --data, --x, --y, --view, --zoom, --size,
+// What both programs take: a scene letter, --surface, --data, --format, --x, --y, --view, --zoom,
+// --size,
 // --colors, --threads, -h/--help and --version.
 void addSharedOptions(CLI::App& app, GivenOptions& given);
 // The render tool's own: --lines, --png, --svg and --exact.

@@ -1,41 +1,54 @@
 // Loading what to plot, and the view it gets when none is given.
 #include "render/plot_source.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 
 #include "render/default_view.h"
+#include "surface/data_file.h"
 #include "surface/function_surface.h"
-#include "surface/height_file.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 
 namespace {
-bool loadMatrix(const RenderOptions& options, HeightMatrix& matrix, std::string& error) {
-    const bool fromStdin = options.dataPath == "-";
-    const std::string name = fromStdin ? "standard input" : shellQuote(options.dataPath);
-    std::FILE* stream = fromStdin ? stdin : std::fopen(options.dataPath.c_str(), "rb");
-    if (stream == nullptr) {
-        error = "--data: " + name + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool read = readHeights(stream, name, matrix, error);
-    if (!fromStdin) std::fclose(stream);
-    if (!read) {
+bool loadMatrix(const RenderOptions& options, bool allowStreaming, PlotSource& source,
+                std::string& note, std::string& error) {
+    DataGrid grid;
+    if (!readDataFile(options.dataPath, {options.dataFormat, allowStreaming}, grid, error)) {
         error = "--data: " + error;
         return false;
     }
-    matrix.xFirst = options.dataX.given ? options.dataX.first : 0.0;
-    matrix.xLast = options.dataX.given ? options.dataX.last : matrix.columns - 1.0;
-    matrix.yFirst = options.dataY.given ? options.dataY.first : 0.0;
-    matrix.yLast = options.dataY.given ? options.dataY.last : matrix.rows - 1.0;
+    if (grid.coordinatesGiven && (options.dataX.given || options.dataY.given)) {
+        error = std::string(options.dataX.given ? "--x" : "--y") + ": " +
+                dataFileName(options.dataPath) +
+                " gives every point its own x and y; --x and --y place a plain matrix";
+        return false;
+    }
+    HeightMatrix& matrix = grid.matrix;
+    if (options.dataX.given) {
+        matrix.xFirst = options.dataX.first;
+        matrix.xLast = options.dataX.last;
+    }
+    if (options.dataY.given) {
+        matrix.yFirst = options.dataY.first;
+        matrix.yLast = options.dataY.last;
+    }
+    source.matrix = std::move(matrix);
+    source.columnNames = std::move(grid.columnNames);
+    for (int a = 0; a < 3; ++a) source.axisNames[a] = std::move(grid.axisNames[a]);
+    source.streamed = std::move(grid.streamed);
+    note = std::move(grid.note);
     return true;
 }
 }  // namespace
 
-bool loadPlotSource(const RenderOptions& options, PlotSource& source, std::string& error) {
+bool loadPlotSource(const RenderOptions& options, PlotSource& source, std::string& error,
+                    std::string* note, bool allowStreaming) {
     source.isMatrix = options.source == SurfaceSource::data;
-    if (source.isMatrix) return loadMatrix(options, source.matrix, error);
+    if (source.isMatrix) {
+        std::string ignored;
+        return loadMatrix(options, allowStreaming, source, note != nullptr ? *note : ignored,
+                          error);
+    }
     if (options.source == SurfaceSource::formula) {
         source.function = options.formula;
     } else {
@@ -46,9 +59,15 @@ bool loadPlotSource(const RenderOptions& options, PlotSource& source, std::strin
 
 void chooseDefaultView(const PlotSource& source, const RowSurface* rows, RenderOptions& options) {
     if (options.viewGiven) return;
-    const double largest =
-        source.isMatrix
-            ? largestMagnitude(source.matrix)
-            : largestMagnitude(SampledSurface{rows, options.scene.xRange, options.scene.yRange});
+    double largest = 0.0;
+    if (source.streamed) {
+        largest = std::max(largestMagnitude(source.matrix),
+                           largestNpyMagnitude(*source.streamed, options.threads));
+    } else if (source.isMatrix) {
+        largest = largestMagnitude(source.matrix);
+    } else {
+        largest =
+            largestMagnitude(SampledSurface{rows, options.scene.xRange, options.scene.yRange});
+    }
     setDefaultView(largest, options.scene);
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "plot/grid_walk.h"
+#include "plot/thread_pool.h"
 #include "render/option_set.h"
 #include "render/zoom.h"
 #include "scene/surfaces.h"
@@ -184,8 +185,8 @@ bool readOutputs(const GivenOptions& given, RenderOptions& options, std::string&
         }
         options.colors = colors == "16" ? 16 : 256;
     }
-    return !given.threads.given() ||
-           parseInteger("--threads", given.threads.value(), 1, 1024, options.threads, error);
+    return !given.threads.given() || parseInteger("--threads", given.threads.value(), 1,
+                                                  kMostThreads, options.threads, error);
 }
 
 // Where the heights come from, and what each source needs besides.
@@ -202,6 +203,14 @@ bool readSource(const GivenOptions& given, RenderOptions& options, std::string& 
         }
         options.source = SurfaceSource::data;
         options.dataPath = given.data.value();
+        if (given.format.given() && !parseDataFormat(given.format.value(), options.dataFormat)) {
+            error =
+                "--format: " + shellQuote(given.format.value()) + " is none of " + kDataFormatNames;
+            return false;
+        }
+    } else if (given.format.given()) {
+        error = "--format: only with --data";
+        return false;
     } else if (given.surface.given()) {
         if (!applySurface(given.surface.value(), options, error)) return false;
     } else if (!sceneGiven) {

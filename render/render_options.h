@@ -7,6 +7,7 @@
 #include "plot/engine.h"
 #include "render/frame_options.h"
 #include "scene/scenes.h"
+#include "surface/data_file.h"
 
 // Where the heights come from.
 enum class SurfaceSource {
@@ -29,6 +30,7 @@ struct RenderOptions {
     bool viewGiven = false;
     std::shared_ptr<const RowSurface> formula;  // compiled while the options are read
     std::string dataPath;                       // "-" is standard input
+    DataFormat dataFormat = DataFormat::guess;  // --format
     MatrixAxis dataX, dataY;
 
     int width = 640;

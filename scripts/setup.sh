@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libchafa-dev libpng-dev libwayland-dev
   xvfb xauth x11-utils xdotool imagemagick tmux libxtst-dev
   xterm mlterm kitty foot weston xfonts-base libdecor-0-plugin-1-cairo
-  gnuplot-nox hyperfine python3 coreutils clang-format
+  gnuplot-nox hyperfine python3 python3-numpy coreutils clang-format
   libcli11-dev libmuparser-dev librsvg2-bin help2man man-db
 )
 

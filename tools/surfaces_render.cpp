@@ -35,6 +35,7 @@
 #include "render/sinks.h"
 #include "render/zoom.h"
 #include "scene/scenes.h"
+#include "surface/npy_plot.h"
 #include "text/quote.h"
 #include "tools/render_help.h"
 
@@ -86,13 +87,21 @@ std::unique_ptr<GlyphCache> openFont(std::string& error) {
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
-    if (!loadPlotSource(options, source, error)) return fail(error);
+    std::string note;
+    if (!loadPlotSource(options, source, error, &note, true)) return fail(error);
+    if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
+    // A file streamed from disk is drawn as it is read, without the frame, which needs its
+    // heights' range beforehand.
+    if (source.streamed && options.frame.framed) {
+        std::fprintf(stderr, "surfaces-render: note: a file too large to hold is drawn bare\n");
+        options.frame.framed = false;
+    }
     const bool framed = options.frame.framed;
     std::unique_ptr<GlyphCache> glyphs;
     if (framed && (glyphs = openFont(error)) == nullptr) return fail(error);
     // Every output is checked before the plot, and none is put in place unless all are written;
-    // the log goes out in chunks as it grows, however large the grid.
+    // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
     std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
     std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
@@ -136,7 +145,7 @@ int render(RenderOptions options) {
     std::unique_ptr<SvgPicture> svg;
     if (options.writeSvg) {
         svg = std::make_unique<SvgPicture>(options.width, options.height, svgColors.data(),
-                                           static_cast<int>(svgColors.size()));
+                                           static_cast<int>(svgColors.size()), svgOut);
     }
     std::unique_ptr<PdfPicture> pdf;
     if (options.writePdf) {
@@ -182,7 +191,11 @@ int render(RenderOptions options) {
                                                 options.scene.azimuth, options.scene.distance);
             if (options.source == SurfaceSource::data) {
                 progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-                plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+                if (source.streamed) {
+                    plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
+                } else {
+                    plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+                }
             } else {
                 progress.phase("evaluating and drawing",
                                (columns + 1) * (rows + 1) + 2 * columns * rows);
@@ -198,10 +211,7 @@ int render(RenderOptions options) {
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
         return fail("not enough memory to encode the PNG");
     }
-    if (svgOut != nullptr) {
-        const std::string text = svg->finish();
-        std::fwrite(text.data(), 1, text.size(), svgOut);
-    }
+    if (svg) svg->finish();
     if (pdfOut != nullptr) {
         std::string text;
         if (!pdf->finish(text, error)) return fail("--pdf: " + error);

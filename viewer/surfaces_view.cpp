@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
     // The heights are computed once; every frame after that only projects and draws.
     RenderOptions& render = options.render;
     PlotSource source;
-    if (!loadPlotSource(render, source, error)) {
+    std::string note;
+    if (!loadPlotSource(render, source, error, &note)) {
         std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
         return kBadUse;
     }
+    if (!note.empty()) std::fprintf(stderr, "surfaces-view: note: %s\n", note.c_str());
     chooseDefaultView(source, source.function.get(), render);
     const EngineOptions engine{render.threads};
     const KeptMesh mesh =

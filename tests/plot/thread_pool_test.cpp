@@ -1,10 +1,14 @@
 // The shared workers: every task exactly once at any thread count, calls from inside a task,
-// a task's exception handed to the caller, and jobs from several threads at once.
+// a task's exception handed to the caller, jobs from several threads at once, the thread limit
+// and small jobs kept on few threads.
 #include "plot/thread_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -68,5 +72,42 @@ TEST(ThreadPool, CountsThreads) {
     EXPECT_GE(threadCount(0), 1);
     EXPECT_EQ(threadCount(1), 1);
     EXPECT_EQ(threadCount(7), 7);
+    EXPECT_EQ(threadCount(kMostThreads), kMostThreads);
+    EXPECT_EQ(threadCount(kMostThreads + 1), kMostThreads);
+}
+
+// A job gets no more threads than it has tasksPerThread shares for: one share runs on the caller.
+TEST(ThreadPool, GivesSmallJobsFewerThreads) {
+    for (size_t count : {size_t{1}, size_t{15}, size_t{31}}) {
+        const std::thread::id self = std::this_thread::get_id();
+        std::atomic<int> elsewhere{0};
+        parallelFor(count, 8, 16, [&](size_t) {
+            if (std::this_thread::get_id() != self) elsewhere.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
+        EXPECT_EQ(elsewhere.load(), 0) << count << " tasks";
+    }
+    // With shares for several threads, the tasks that sleep are spread over more than one.
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    parallelFor(64, 4, 16, [&](size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_GT(seen.size(), 1u);
+    EXPECT_LE(seen.size(), 4u);
+}
+
+// Jobs one after another with pauses between them, as a redraw makes them: the workers that went
+// to sleep wake for the next job, however many tasks it has.
+TEST(ThreadPool, WakesSleepingWorkersForEveryJob) {
+    for (int job = 0; job < 20; ++job) {
+        const size_t count = job % 2 == 0 ? 3 : 500;
+        std::vector<std::atomic<int>> runs(count);
+        parallelFor(count, 6, [&](size_t i) { runs[i].fetch_add(1); });
+        for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << job;
+        if (job % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 }  // namespace

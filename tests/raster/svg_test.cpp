@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -41,6 +42,35 @@ TEST(Svg, WritesOnePathARunOfOneColourAndGoesOnFromThePen) {
               std::string::npos)
         << svg;
     EXPECT_EQ(svg.substr(svg.size() - 12), "</g>\n</svg>\n");
+}
+
+// Written to a stream as it grows, the text is the same as kept whole, and little of it is held.
+TEST(Svg, StreamsTheSameText) {
+    auto draw = [](SvgPicture& picture) {
+        for (int i = 0; i < 40000; ++i) {
+            picture.addLine(i / 7, static_cast<int16_t>(i % 300), static_cast<int16_t>(i % 97),
+                            static_cast<int16_t>(i % 301), static_cast<int16_t>(i % 89));
+        }
+    };
+    SvgPicture kept(300, 100, kPalette, kPaletteSize);
+    draw(kept);
+    const std::string whole = kept.finish();
+    ASSERT_GT(whole.size(), size_t{4} << 16);
+
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    SvgPicture streamed(300, 100, kPalette, kPaletteSize, stream);
+    draw(streamed);
+    // Most of the text has gone out before the end.
+    std::fflush(stream);
+    EXPECT_GT(std::ftell(stream), static_cast<long>(whole.size() / 2));
+    EXPECT_EQ(streamed.finish(), "");
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string written(whole.size() + 1, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), stream));
+    std::fclose(stream);
+    EXPECT_TRUE(written == whole) << written.size() << " bytes against " << whole.size();
 }
 
 TEST(Svg, RendersAsTheRasterDrawsOnATinyCanvas) {

@@ -86,13 +86,16 @@ TEST(RenderData, ReadsBlankOrCommaSeparatedRowsWithCommentsAndHoles) {
     const std::string spaced =
         writeText(folder, "spaced.txt", "# heights\n1 2 3\n\n4 5 6  # middle\n7 8 9\n");
     const std::string commas = writeText(folder, "commas.csv", "1,2,3\r\n4, 5 ,6\r\n7,8,9\r\n");
-    const ToolRun a = runBare({"--data", spaced, view});
+    const ToolRun a = runBare({"--data", spaced, "--format=matrix", view});
     EXPECT_EQ(a.status, 0) << a.err;
     // A 3 x 3 matrix: two row segments a row and two column segments between rows.
     EXPECT_EQ(lineCount(a.out), 12u);
     EXPECT_EQ(runBare({"--data", commas, view}).out, a.out);
     // Standard input is read the same way.
-    EXPECT_EQ(runBare({"--data", "-", view}, "", spaced).out, a.out);
+    EXPECT_EQ(runBare({"--data", "-", "--format=matrix", view}, "", spaced).out, a.out);
+    // Three columns with a blank line between rows look like x y z points: the blocks differ.
+    expectOneErrorLine(runTool({"--data", spaced, view}),
+                       "spaced.txt:4: a scan line of 2 points, but the first has 1");
 
     // An empty field, "nan" or an infinity in the middle is a hole: its four segments go.
     for (const char* middle : {"4,,6", "4,nan,6", "4,-inf,6", "4 NaN 6"}) {

@@ -1,0 +1,45 @@
+// Lines of outside text, one at a time, with memory bounded by the longest line allowed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Caps on what one text may hold, so that an endless or binary input ends with a message
+// instead of filling memory.
+constexpr size_t kMaxLineBytes = size_t{64} << 20;
+constexpr long long kMaxTextBytes = 64LL << 30;
+
+// Reads a stream line by line: "\n", "\r\n" and a lone "\r" each end a line, a UTF-8
+// byte-order mark before the first line is skipped, and the last line needs no end. A line
+// longer than kMaxLineBytes, a NUL byte (a binary file) or more than kMaxTextBytes end the
+// reading with one line in error() that starts with the stream's name and the line number.
+class LineReader {
+public:
+    // `prefix` holds the stream's first bytes when they were already taken from it.
+    LineReader(std::FILE* stream, std::string name, const std::string& prefix = "");
+
+    // The next line without its end, valid until the next call; false at the end of the text
+    // or on an error (then error() is not empty).
+    bool next(std::string_view& line);
+
+    long long lineNumber() const { return lineNumber_; }
+    const std::string& error() const { return error_; }
+    // "name:line: ", to start a message about the line last read.
+    std::string where() const;
+
+private:
+    bool fill();
+    bool fail(const std::string& reason);
+
+    std::FILE* stream_;
+    std::string name_;
+    std::string buffer_;
+    size_t begin_ = 0;  // the unread text is buffer_[begin_, end_)
+    size_t end_ = 0;
+    bool atEnd_ = false;
+    bool started_ = false;
+    long long lineNumber_ = 0;
+    long long bytesRead_ = 0;
+    std::string error_;
+};

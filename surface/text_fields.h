@@ -1,0 +1,26 @@
+// The fields of one line of a text table: numbers separated by blanks or by commas, as
+// spreadsheets, numpy.savetxt and gnuplot write them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Cuts a '#' comment off the line; true when nothing but blanks is left.
+bool isBlankLine(std::string_view& line);
+
+// Splits a line into fields. Fields are separated by blanks, or by one comma with blanks around
+// it allowed; an empty field between commas (or before a leading or after a trailing comma) is
+// an empty view. A field in double quotes (a CSV writer's, "" standing for one quote) is
+// given without them, and may hold blanks and commas. False with the reason when the line mixes
+// commas inside numbers with blanks between fields (decimal commas) or a quote is not closed.
+bool splitFields(std::string_view line, std::vector<std::string_view>& fields, std::string& scratch,
+                 std::string& reason);
+
+// Reads one field as a height: a decimal number (the nearest double); an empty field, "nan"
+// and an infinity are holes (NaN). False with the reason, the field quoted and any invisible or
+// look-alike character in it named.
+bool readHeight(std::string_view field, double& value, std::string& reason);
+
+// Whether the field reads as a number or a hole, without saying why not.
+bool isNumberField(std::string_view field);
