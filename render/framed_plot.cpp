@@ -9,7 +9,6 @@
 #include "font/font_file.h"
 #include "plot/grid_walk.h"
 #include "plot/thread_pool.h"
-#include "render/default_view.h"
 #include "text/display_text.h"
 #include "ticks/ticks.h"
 
@@ -109,7 +108,13 @@ bool prepareFramedPlot(const PlotSource& source, const RowSurface* rows, RenderO
 
     const FrameOptions& frame = options.frame;
     if (!options.viewGiven && !frame.aspectData) {
-        setDefaultView(fittedMagnitude(frame.aspect), options.scene);
+        // As the peers' default: from 30 degrees above, x along the front edge growing to the
+        // right, y going back along the right edge, the vertical edges upright (a roll of a half
+        // turn turns the picture so that heights stand up), and a gentle perspective.
+        options.scene.elevation = 30.0;
+        options.scene.roll = 180.0;
+        options.scene.azimuth = 150.0;
+        options.scene.distance = 12.0 * fittedMagnitude(frame.aspect);
     }
     const ViewTransform view = makeView(scene.elevation, scene.roll, scene.azimuth, scene.distance);
     plot.view = frame.aspectData ? view : fitView(view, plot.box, frame.aspect);
