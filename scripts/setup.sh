@@ -10,6 +10,8 @@ packages=(
   xterm mlterm kitty foot weston xfonts-base libdecor-0-plugin-1-cairo
   gnuplot-nox hyperfine python3 python3-numpy coreutils clang-format
   libcli11-dev libmuparser-dev librsvg2-bin help2man man-db
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev poppler-utils
+  python3-matplotlib
 )
 
 missing=()
