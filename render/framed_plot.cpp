@@ -80,8 +80,8 @@ void rangeOfWalk(const SampledSurface& s, int threads, Range& x, Range& y, Range
 }
 }  // namespace
 
-bool prepareFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
-                       const MeasureText& measure, FramedPlot& plot) {
+void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
+                       FramedPlot& plot) {
     const SceneDefinition& scene = options.scene;
     const SampledSurface sampled{rows, scene.xRange, scene.yRange};
     Range x, y, z;
@@ -100,7 +100,8 @@ bool prepareFramedPlot(const PlotSource& source, const RowSurface* rows, RenderO
     if (x.empty()) x = {0.0, 0.0};
     if (y.empty()) y = {0.0, 0.0};
     if (z.empty()) z = {0.0, 0.0};
-    const double low = z.low, high = z.high;
+    plot.low = z.low;
+    plot.high = z.high;
     widenFlatRange(x.low, x.high);
     widenFlatRange(y.low, y.high);
     widenFlatRange(z.low, z.high);
@@ -119,14 +120,17 @@ bool prepareFramedPlot(const PlotSource& source, const RowSurface* rows, RenderO
     const ViewTransform view = makeView(scene.elevation, scene.roll, scene.azimuth, scene.distance);
     plot.view = frame.aspectData ? view : fitView(view, plot.box, frame.aspect);
     plot.colors = choosePlotColors(options);
+}
 
+bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, FramedPlot& plot) {
+    const FrameOptions& frame = options.frame;
     FrameRequest request;
     request.width = options.width;
     request.height = options.height;
     request.view = plot.view;
     request.box = plot.box;
-    request.low = low;
-    request.high = high;
+    request.low = plot.low;
+    request.high = plot.high;
     request.axes = frame.axes;
     request.key = frame.key;
     request.title = frame.title;

@@ -21,14 +21,18 @@ struct FramedPlot {
     DataBox box;           // the box in the data's units
     FrameLayout layout;
     PlotColors colors;
+    double low = 0.0, high = 0.0;  // the heights' range, which the colours span
     std::optional<KeptMesh> mesh;  // a sampled grid's heights, kept when small enough
 };
 
-// The extents and height range of what will be drawn, the view (the default one of the fitted
-// box when none was given, stored into options.scene), and the layout. `rows` evaluates the
-// source's function. False when the view sends the box nowhere.
-bool prepareFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
-                       const MeasureText& measure, FramedPlot& plot);
+// The extents and height range of what will be drawn (`rows` evaluates the source's function),
+// the view (the default one of the fitted box when none was given, stored into options.scene)
+// and the colours.
+void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
+                       FramedPlot& plot);
+// Then the frame's layout, with texts as `measure` sets them; false (layout.valid) when the view
+// sends the box nowhere.
+bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, FramedPlot& plot);
 
 // The frame's lines behind the surface, the surface, then the frame's lines in front of it.
 void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,

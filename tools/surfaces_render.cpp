@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 #include <optional>
@@ -98,8 +99,11 @@ int render(RenderOptions options) {
         options.frame.framed = false;
     }
     const bool framed = options.frame.framed;
-    std::unique_ptr<GlyphCache> glyphs;
-    if (framed && (glyphs = openFont(error)) == nullptr) return fail(error);
+    // fontconfig reads its configuration for some milliseconds: meanwhile the heights are
+    // evaluated, and the font is awaited only when the frame is laid out.
+    std::string fontError;
+    std::future<std::unique_ptr<GlyphCache>> font;
+    if (framed) font = std::async(std::launch::async, [&fontError] { return openFont(fontError); });
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
@@ -128,9 +132,13 @@ int render(RenderOptions options) {
     const EngineOptions engine{options.threads};
 
     FramedPlot plot;
+    std::unique_ptr<GlyphCache> glyphs;
     if (framed) {
         progress.phase("laying out the frame", 0);
-        prepareFramedPlot(source, sampled.surface, options, measureWith(*glyphs), plot);
+        measureFramedPlot(source, sampled.surface, options, plot);
+        glyphs = font.get();
+        if (glyphs == nullptr) return fail(fontError);
+        layOutFramedPlot(options, measureWith(*glyphs), plot);
     }
     const PlotColors plotColors = framed ? plot.colors : choosePlotColors(options);
     // SVG colour numbers are taken by their low bits: its table is padded to a power of two.
