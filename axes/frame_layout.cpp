@@ -153,7 +153,7 @@ void Layout::placeAxis(int axis, const BoxEdge& edge, const ScreenPoint& out, Fr
 }
 
 void Layout::placeKey(double left, double top, double bottom, FrameLayout& layout) {
-    const FrameColors& c = r_.colors;
+    const FrameColorNumbers& c = r_.colors;
     const int barWidth = this->barWidth();
     const double right = left + barWidth - 1;
     const double span = bottom - top;

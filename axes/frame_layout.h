@@ -21,7 +21,7 @@ using MeasureText = std::function<TextSize(const std::string& utf8, int pixelSiz
 
 // Colour numbers of the frame: one for its lines and texts, and the run of the surface's own
 // colours (first, first + 1, ... first + count - 1) from the lowest height to the highest.
-struct FrameColors {
+struct FrameColorNumbers {
     int foreground = 15;
     int firstSurface = 0;
     int surfaceCount = 16;
@@ -39,7 +39,7 @@ struct FrameRequest {
     std::string title;
     std::string xLabel = "x", yLabel = "y", zLabel = "z";
     double zoom = 1.0;  // the fitted box enlarged about the middle of its place
-    FrameColors colors;
+    FrameColorNumbers colors;
 };
 
 enum class TextRole { title, label, number };
