@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "font/font_file.h"
+#include "font/text_panel.h"
+
+#include <algorithm>
 
 namespace {
 std::unique_ptr<GlyphCache> openCache() {
@@ -41,4 +44,32 @@ TEST(GlyphCache, RendersEachGlyphOncePerSize) {
     const LineMetrics lines = cache->lineMetrics(16);
     EXPECT_GT(lines.ascent, 10);
     EXPECT_GT(lines.descent, 2);
+}
+
+TEST(TextPanel, SetsTheLinesInABoxOverThePicture) {
+    auto cache = openCache();
+    ASSERT_NE(cache, nullptr);
+    Canvas canvas(320, 240);
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{5});
+    const PanelSize size =
+        drawTextPanel(canvas.view(), *cache, {"? F1   keys", "q Esc  quit"}, 12, 15, 0);
+    EXPECT_GT(size.width, 60);
+    EXPECT_GT(size.height, 20);
+    int ink = 0, paper = 0;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            const uint8_t p = canvas.pixels[static_cast<size_t>(y * canvas.width + x)];
+            const bool inBox = x < size.width + 8 && y < size.height + 8;
+            if (!inBox) {
+                EXPECT_EQ(p, 5) << x << "," << y;
+            }
+            ink += p == 15;
+            paper += p == 0;
+        }
+    }
+    EXPECT_GT(ink, 50);
+    EXPECT_GT(paper, ink);
+    // A canvas smaller than the panel cuts it.
+    Canvas tiny(20, 10);
+    drawTextPanel(tiny.view(), *cache, {"a long line of keys"}, 0, 15, 0);
 }
