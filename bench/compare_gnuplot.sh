@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Scene c as a whole process, side by side with gnuplot drawing the same 321 x 321 mesh as a PNG:
-# once from a prepared data file, once computing the iteration counts itself.
+# once from a prepared data file, once computing the iteration counts itself; then scene c on 1,
+# 2, 4, 8 and all threads, their times and CPU times. Rounds alternate the commands.
 # Usage: bench/compare_gnuplot.sh BUILD_DIR (a Release build; bench/run.sh passes its own).
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR}
 render="$build/tools/surfaces-render"
-for tool in "$render" gnuplot hyperfine; do
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in "$render" gnuplot /usr/bin/python3; do
     if ! command -v "$tool" >/dev/null; then
         echo "compare_gnuplot.sh: $tool: not found" >&2
         exit 2
@@ -55,11 +57,12 @@ count(zr, zi, cr, ci, n) = (n >= 16 || sqrt(zr*zr + zi*zi) > 2) ? n : \\
 splot [-2:2] [-2:2] count(y, x, y, x, 0) with lines palette
 GP
 
-echo "$(gnuplot --version), $(hyperfine --version)"
-hyperfine -N --warmup 2 --min-runs 10 --export-csv "$work/times.csv" \
-    -n surfaces-render "$render c --png $work/surfaces.png" \
-    -n gnuplot-data "gnuplot $work/from_data.gp" \
-    -n gnuplot-computing "gnuplot $work/computing.gp"
+echo "$(gnuplot --version)"
+/usr/bin/python3 "$here/alternate.py" --rounds 30 --warmup 3 \
+    --ratio gnuplot-data surfaces-render 15 --ratio gnuplot-computing surfaces-render 60 \
+    "surfaces-render=$render c --png $work/surfaces.png" \
+    "gnuplot-data=gnuplot $work/from_data.gp" \
+    "gnuplot-computing=gnuplot $work/computing.gp"
 
 for png in surfaces from_data computing; do
     if [ ! -s "$work/$png.png" ]; then
@@ -68,16 +71,16 @@ for png in surfaces from_data computing; do
     fi
 done
 
-# Columns: command, mean, stddev, median, user, system, min, max (seconds).
-awk -F, 'NR > 1 { median[$1] = $4 }
-END {
-    ours = median["surfaces-render"]
-    split("gnuplot-data 8 gnuplot-computing 25", goal, " ")
-    printf "medians: surfaces-render %.1f ms, gnuplot from data %.1f ms, gnuplot computing %.1f ms\n",
-        ours * 1000, median["gnuplot-data"] * 1000, median["gnuplot-computing"] * 1000
-    for (i = 1; i <= 3; i += 2) {
-        ratio = median[goal[i]] / ours
-        verdict = (ratio >= goal[i + 1]) ? "met" : "MISSED"
-        printf "%s / surfaces-render: %.1fx (goal %dx: %s)\n", goal[i], ratio, goal[i + 1], verdict
-    }
-}' "$work/times.csv"
+# Threads that always help: no count slower than one, and all of them at most twice one's CPU.
+all=$(nproc)
+/usr/bin/python3 "$here/alternate.py" --rounds 40 --warmup 3 \
+    --ratio threads-1 threads-2 1 --ratio threads-1 threads-4 1 --ratio threads-1 threads-8 1 \
+    --ratio threads-1 "threads-$all" 1 --cpu-ratio "threads-$all" threads-1 2 \
+    "threads-1=$render c --png $work/t1.png --threads 1" \
+    "threads-2=$render c --png $work/t2.png --threads 2" \
+    "threads-4=$render c --png $work/t4.png --threads 4" \
+    "threads-8=$render c --png $work/t8.png --threads 8" \
+    "threads-$all=$render c --png $work/tall.png --threads $all"
+for t in t2 t4 t8 tall; do
+    cmp "$work/t1.png" "$work/$t.png" || { echo "compare_gnuplot.sh: $t.png differs" >&2; exit 1; }
+done

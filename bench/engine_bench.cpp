@@ -38,9 +38,9 @@ SampledSurface sceneC() {
     return {&mandelbrotRows, mandelbrotScene.xRange, mandelbrotScene.yRange};
 }
 
-// Argument 0: one thread; otherwise one a core.
+// The first argument is the number of threads, 0 for one a core.
 int threadsOf(const benchmark::State& state) {
-    return state.range(0) == 0 ? 1 : threadCount(0);
+    return threadCount(static_cast<int>(state.range(0)));
 }
 
 void plotInto(const SampledSurface& surface, int threads, Canvas& canvas) {
@@ -72,7 +72,14 @@ void BM_SceneCEngineIntoCanvas(benchmark::State& state) {
     }
     state.counters["threads"] = threads;
 }
-BENCHMARK(BM_SceneCEngineIntoCanvas)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneCEngineIntoCanvas)
+    ->ArgName("threads")
+    ->DenseRange(1, 2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LargeMandelbrotEngineIntoCanvas(benchmark::State& state) {
     Canvas canvas(640, 480);
@@ -84,10 +91,13 @@ void BM_LargeMandelbrotEngineIntoCanvas(benchmark::State& state) {
     state.counters["threads"] = threads;
 }
 BENCHMARK(BM_LargeMandelbrotEngineIntoCanvas)
+    ->ArgName("threads")
+    ->DenseRange(1, 2)
+    ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
-    ->Arg(1)
-    ->ArgName("all")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The viewer's frame: kept heights, a new azimuth, a cleared canvas.
 void BM_SceneCRedraw(benchmark::State& state) {
@@ -110,9 +120,10 @@ void BM_SceneCRedraw(benchmark::State& state) {
     state.counters["threads"] = threads;
 }
 BENCHMARK(BM_SceneCRedraw)
-    ->ArgsProduct({{0, 1}, {640, 1920}})
-    ->ArgNames({"all", "width"})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1, 2, 4, 8, 0}, {640, 1920}})
+    ->ArgNames({"threads", "width"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Runs one plot for BM_PeakMemory in a fresh process ("scene-c" or "large", then the threads)
 // and writes the process's peak resident size in kilobytes, as the kernel counts it from exec.
@@ -131,8 +142,8 @@ int plotForPeak(const char* which, const char* threads) {
 }
 
 // The peak resident size, in kilobytes, of a fresh process of this program that makes a
-// 640 x 480 canvas and plots into it: argument 0 scene c, 1 the large grid; one thread or one a
-// core.
+// 640 x 480 canvas and plots into it: argument 0 scene c, 1 the large grid; then the threads, 0
+// for one a core.
 void BM_PeakMemory(benchmark::State& state) {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
@@ -141,7 +152,7 @@ void BM_PeakMemory(benchmark::State& state) {
     }
     const std::string command = "'" + std::string(self) + "' --plot-for-peak " +
                                 std::string(state.range(0) == 0 ? "scene-c" : "large") + " " +
-                                std::to_string(state.range(1) == 0 ? 1 : threadCount(0));
+                                std::to_string(threadCount(static_cast<int>(state.range(1))));
     long peak = 0;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
@@ -153,8 +164,8 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["peak_kB"] = static_cast<double>(peak);
 }
 BENCHMARK(BM_PeakMemory)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"large", "all"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"large", "threads"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 }  // namespace

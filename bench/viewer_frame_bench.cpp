@@ -2,10 +2,13 @@
 // window's size (projection, screen fit and lines; the heights were computed once), at 640 x 480
 // and 1920 x 1080, on one thread and on all of them; and a terminal frame of 120 x 40 cells, the
 // plot and the bytes that draw it, as sixels (10 x 20 pixel cells, at most 1000 x 1000 pixels) and
-// as symbols (two by four canvas pixels a cell).
+// as symbols (two by four canvas pixels a cell). And frames while turning a 4000 x 4000 grid at
+// 1920 x 1080, with the viewer's choice of a coarser grid from the last frames' cost: the slowest
+// frame must stay within 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
 #include "terminal/terminal_picture.h"
+#include "viewer/frame.h"
 
 namespace {
 void frame(benchmark::State& state) {
@@ -66,12 +70,11 @@ void terminalFrame(benchmark::State& state) {
                         .size();
         } else {
             // Each canvas pixel a block of four by two of chafa's eight by eight a cell.
-            std::vector<uint8_t> image(static_cast<size_t>(width) * 4 * height * 2);
-            for (int y = 0; y < height * 2; ++y) {
-                for (int x = 0; x < width * 4; ++x) {
-                    image[static_cast<size_t>(y) * width * 4 + x] =
-                        canvas.pixels[static_cast<size_t>(y / 2) * width + x / 4];
-                }
+            const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+            std::vector<uint8_t> image(w * 4 * h * 2);
+            for (size_t y = 0; y < h * 2; ++y) {
+                for (size_t x = 0; x < w * 4; ++x)
+                    image[y * w * 4 + x] = canvas.pixels[y / 2 * w + x / 4];
             }
             bytes = encodeTerminalPixels(image.data(), width * 4, height * 2, kPalette,
                                          kPaletteSize, format, {kColumns, kRows, 8, 8})
@@ -81,7 +84,53 @@ void terminalFrame(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
+// The Mandelbrot counts from -2 to 2 by 0.001 on both axes, kept once for every run.
+const KeptMesh& largeMesh() {
+    static const FunctionSurface rows(mandelbrotScene.surface);
+    static const KeptMesh mesh = [] {
+        const AxisRange range{-2.0, 2.0, 0.001};
+        return keepSampled(SampledSurface{&rows, range, range});
+    }();
+    return mesh;
+}
+
+void turningFrame(benchmark::State& state) {
+    EngineOptions options;
+    options.threads = static_cast<int>(state.range(0));
+    const KeptMesh& mesh = largeMesh();
+    FrameGrids grids(mesh, FramePacing{});
+    Canvas canvas;
+    const SceneDefinition& scene = mandelbrotScene;
+    double azimuth = scene.azimuth;
+    auto viewAt = [&](double a) { return ViewState{scene.elevation, scene.roll, a, 1314.15}; };
+    // The viewer's first frame is the full grid's, which tells the cost of a point.
+    grids.draw(grids.full(), viewAt(azimuth), 1920, 1080, canvas, options);
+    double slowest = 0.0;
+    size_t points = 0;
+    for (auto _ : state) {
+        azimuth = azimuth + 1.0;
+        const auto start = std::chrono::steady_clock::now();
+        const KeptMesh& grid = grids.moving();
+        grids.draw(grid, viewAt(azimuth), 1920, 1080, canvas, options);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        slowest = std::max(slowest, took.count() * 1000.0);
+        points = meshPoints(grid);
+        benchmark::ClobberMemory();
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["full_points"] = static_cast<double>(meshPoints(mesh));
+}
 }  // namespace
+
+BENCHMARK(turningFrame)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK(terminalFrame)
     ->ArgName("sixel")
@@ -94,8 +143,14 @@ BENCHMARK(terminalFrame)
 BENCHMARK(frame)
     ->ArgNames({"width", "height", "threads"})
     ->Args({640, 480, 1})
+    ->Args({640, 480, 2})
+    ->Args({640, 480, 4})
+    ->Args({640, 480, 8})
     ->Args({640, 480, 0})
     ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({1920, 1080, 4})
+    ->Args({1920, 1080, 8})
     ->Args({1920, 1080, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

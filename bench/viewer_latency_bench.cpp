@@ -1,7 +1,8 @@
 // From a key press to the new picture in surfaces-view's window, on an X server of its own: the
 // key goes in through XTEST as a keyboard's would, and the time runs until the window's title
-// changes, which the viewer sets once the new frame has been handed to the server. Also 30
-// presses at once, to the picture of the last one, with the frames drawn on the way.
+// changes, which the viewer sets once the new frame has been handed to the server, for scene c
+// and for a 4000 x 4000 grid. Also 30 presses at once, to the picture of the last one, with the
+// frames drawn on the way.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -65,7 +66,7 @@ bool titleChanged(::Display* x, Window window, Atom netName) {
 // The viewer in its window on an X server of its own, for one benchmark.
 class ViewerSession {
 public:
-    ViewerSession(const char* scene, const char* size) : server_("2048x1200x24") {
+    explicit ViewerSession(const std::vector<std::string>& args) : server_("2048x1200x24") {
         if (server_.name().empty()) {
             problem = "Xvfb did not start";
             return;
@@ -74,7 +75,7 @@ public:
         for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
         env.push_back("SURFACES_DISPLAY=window");
         viewer_ = fork();
-        if (viewer_ == 0) execChild(SURFACES_VIEW_PROGRAM, {scene, "--size", size}, env, {});
+        if (viewer_ == 0) execChild(SURFACES_VIEW_PROGRAM, args, env, {});
         x = XOpenDisplay(server_.name().c_str());
         window = x != nullptr ? findViewer(x) : 0;
         if (window == 0) {
@@ -133,8 +134,8 @@ private:
 };
 
 // One key press to its new picture.
-void keyToPicture(benchmark::State& state, const char* scene, const char* size) {
-    ViewerSession session(scene, size);
+void keyToPicture(benchmark::State& state, const std::vector<std::string>& args) {
+    ViewerSession session(args);
     if (!session.problem.empty()) {
         state.SkipWithError(session.problem.c_str());
         return;
@@ -156,7 +157,7 @@ void keyToPicture(benchmark::State& state, const char* scene, const char* size) 
 void heldKey(benchmark::State& state, const char* scene, const char* size, const char* prefix,
              double azimuth, const char* suffix) {
     constexpr int kPresses = 30;
-    ViewerSession session(scene, size);
+    ViewerSession session({scene, "--size", size});
     if (!session.problem.empty()) {
         state.SkipWithError(session.problem.c_str());
         return;
@@ -184,11 +185,17 @@ void heldKey(benchmark::State& state, const char* scene, const char* size, const
 }
 }  // namespace
 
-BENCHMARK_CAPTURE(keyToPicture, scene_c_640x480, "c", "640x480")
+BENCHMARK_CAPTURE(keyToPicture, scene_c_640x480, {"c", "--size", "640x480"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
-BENCHMARK_CAPTURE(keyToPicture, scene_c_1920x1080, "c", "1920x1080")
+BENCHMARK_CAPTURE(keyToPicture, scene_c_1920x1080, {"c", "--size", "1920x1080"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+// A 4000 x 4000 grid: the frames while turning come from a coarser grid.
+BENCHMARK_CAPTURE(keyToPicture, grid_4000x4000_1920x1080,
+                  {"c", "--x=-2,2,0.001", "--y=-2,2,0.001", "--size", "1920x1080"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);

@@ -1,6 +1,6 @@
 // The old keyboard's codes for its cursor, editing and function keys: the scan code that follows
-// the 0, plain and with each modifier. Shared by the terminal's decoder and the window's keys, so
-// that a key gives the same two codes wherever it is typed.
+// the 0, plain and with each modifier, for keyCodes (key_decoder.h), which maps every key press
+// to them wherever it was typed.
 #pragma once
 
 #include "console/key_decoder.h"

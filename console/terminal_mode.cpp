@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "signals/ending_signals.h"
+
 namespace console {
 namespace {
 
@@ -17,10 +19,8 @@ termios keyMode{};
 bool haveSavedMode = false;
 bool stdoutIsTerminal = false;
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
-// A fault inside a library (SDL, Xlib, a driver) must not leave the terminal raw either. These
+// A fault inside a library (SDL, Xlib, a driver) must not leave the terminal raw either. The
 // handlers run on a stack of their own, so that a stack overflow still reaches them.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kCrashStackSize = 64 * 1024;  // the handler needs a few hundred bytes
 alignas(16) char crashStack[kCrashStackSize];
 
@@ -101,6 +101,10 @@ void atExit() {
 }  // namespace
 
 void startTerminalMode() {
+    // A second call would save the key mode as the terminal's own.
+    static bool started = false;
+    if (started) return;
+    started = true;
     stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
     if (isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &savedMode) == 0) {
         haveSavedMode = true;
@@ -113,16 +117,12 @@ void startTerminalMode() {
     if (!haveSavedMode && !stdoutIsTerminal) return;
 
     std::atexit(atExit);
-    for (const int signal : kFatalSignals) {
-        if (!ignoredAtStart(signal)) install(signal, onFatalSignal, SA_RESETHAND | SA_NODEFER);
-    }
     stack_t crashStackArea{};
     crashStackArea.ss_sp = crashStack;
     crashStackArea.ss_size = sizeof crashStack;
-    const bool haveCrashStack = sigaltstack(&crashStackArea, nullptr) == 0;
-    for (const int signal : kCrashSignals) {
+    const int onStack = sigaltstack(&crashStackArea, nullptr) == 0 ? SA_ONSTACK : 0;
+    for (const int signal : endingSignals()) {
         if (!ignoredAtStart(signal)) {
-            const int onStack = haveCrashStack ? SA_ONSTACK : 0;
             install(signal, onFatalSignal, SA_RESETHAND | SA_NODEFER | onStack);
         }
     }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "plot/engine.h"
 #include "raster/canvas.h"
@@ -23,14 +22,4 @@ private:
     Canvas& canvas_;
     uint8_t colorMask_;
     EngineOptions options_;
-    // For each piece of a batch, the places of its segments that reach each band, band by band
-    // and in order within a band (band b's from starts[b] to starts[b + 1]); kept between
-    // batches to save allocating them again.
-    struct PieceBands {
-        std::vector<uint32_t> places;
-        std::vector<size_t> starts;
-        std::vector<size_t> filled;
-    };
-    std::vector<PieceBands> pieces_;
-    std::vector<uint16_t> bandOfRow_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "plot/thread_pool.h"
 
@@ -19,6 +20,25 @@ inline bool pointAt(const RowPlace& place, size_t i, double z, Point3& p) {
     if (isHole(z)) return false;
     p = Point3{place.xs[i], place.ys != nullptr ? place.ys[i] : place.y, z};
     return !place.given || (std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+// Projects the points of columns begin to end - 1 of a row, at most a chunk of them: visit(i, p)
+// with the projected point, or with nullptr for a hole. Both passes see a point so.
+template <typename Visit>
+void projectStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
+                    const ViewTransform& view, Visit&& visit) {
+    double scratch[kChunkColumns];
+    const double* h = source.heights(row, begin, end, scratch);
+    const RowPlace place = source.place(row);
+    for (size_t i = begin; i < end; ++i) {
+        Point3 at;
+        if (pointAt(place, i, h[i - begin], at)) {
+            const Point3 p = projectPoint(view, at);
+            visit(i, &p);
+        } else {
+            visit(i, nullptr);
+        }
+    }
 }
 
 size_t chunksOf(size_t count) {
@@ -39,14 +59,9 @@ struct StretchBox {
 void mergeBox(BoundingBox& total, const BoundingBox& part) {
     if (total.firstPoint != 0) {
         total = part;
-        return;
+    } else {
+        widenBox(total, {part.xMax, part.yMax, part.zMax}, {part.xMin, part.yMin, part.zMin});
     }
-    if (!(total.xMax > part.xMax)) total.xMax = part.xMax;
-    if (total.xMin >= part.xMin) total.xMin = part.xMin;
-    if (!(total.yMax > part.yMax)) total.yMax = part.yMax;
-    if (total.yMin >= part.yMin) total.yMin = part.yMin;
-    if (!(total.zMax > part.zMax)) total.zMax = part.zMax;
-    if (total.zMin >= part.zMin) total.zMin = part.zMin;
 }
 
 // The next block of at most `most` rows, in `rows`, which grows only as far as rows come.
@@ -80,16 +95,35 @@ struct MapRow {
     size_t firstColumn;
 };
 
+// Room for values that are always written before they are read: it grows without being filled,
+// so that fresh pages are first touched by the tasks that write them, each on its own thread,
+// instead of all on the calling thread.
+template <typename T>
+class Room {
+public:
+    void reserve(size_t count) {
+        if (count <= capacity_) return;
+        data_.reset(new T[count]);
+        capacity_ = count;
+    }
+    T* data() { return data_.get(); }
+    T& operator[](size_t i) { return data_[i]; }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t capacity_ = 0;
+};
+
 // A block's working room. A redraw runs many times a second, and fresh buffers of this size
 // would come from the system each time, zero pages and all, so each thread keeps one set for
 // its next plot; a plot started from inside a sink's draw gets a set of its own.
 struct BlockBuffers {
     std::vector<BlockRow> rows;
     std::vector<StretchBox> boxes;
-    std::vector<ScreenPoint> own;
-    std::vector<ScreenPoint> separate;  // rows above that are no drawn row's own row
+    Room<ScreenPoint> own;
+    Room<ScreenPoint> separate;  // rows above that are no drawn row's own row
     std::vector<ScreenPoint> carried;
-    std::vector<Segment> segments;
+    Room<Segment> segments;
     std::vector<size_t> written;
     std::vector<const ScreenPoint*> above;
     std::vector<MapRow> toMap;
@@ -140,15 +174,15 @@ DrawShape shapeOf(const MeshSource& source) {
 // above it: mapped in this block, the last row of the block before, or none.
 void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers& b) {
     const size_t columns = shape.columns;
-    b.own.resize(n * columns);
-    b.segments.resize(n * shape.perRow);
+    b.own.reserve(n * columns);
+    b.segments.reserve(n * shape.perRow);
     b.written.resize(n * shape.cellChunks);
     b.above.resize(n);
     size_t separateRows = 0;
     for (size_t r = 0; r < n; ++r) {
         if (b.rows[r].hasAbove && !b.rows[r].aboveIsPrevious) ++separateRows;
     }
-    b.separate.resize(separateRows * columns);
+    b.separate.reserve(separateRows * columns);
     b.toMap.clear();
     for (size_t r = 0; r < n; ++r) b.toMap.push_back({b.rows[r].own, &b.own[r * columns], 0});
     size_t slot = 0;
@@ -178,15 +212,11 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         const size_t begin = std::max(m.firstColumn, chunk * kChunkColumns);
         const size_t end = std::min(shape.columns, (chunk + 1) * kChunkColumns);
         if (begin >= end) return;
-        double scratch[kChunkColumns];
-        const double* h = source.heights(m.row, begin, end, scratch);
-        const RowPlace place = source.place(m.row);
-        for (size_t i = begin; i < end; ++i) {
+        projectStretch(source, m.row, begin, end, view, [&](size_t i, const Point3* projected) {
             ScreenPoint& p = m.out[i];
-            Point3 at;
-            p.hole = !pointAt(place, i, h[i - begin], at);
-            if (!p.hole) toScreen(box, projectPoint(view, at), p.x, p.y, p.color);
-        }
+            p.hole = projected == nullptr;
+            if (!p.hole) toScreen(box, *projected, p.x, p.y, p.color);
+        });
     });
 }
 
@@ -247,16 +277,11 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     auto includeStretch = [&](const BlockRow& row, size_t chunk, BoundingBox& box, bool& sawNaN) {
         const size_t begin = chunk * kChunkColumns;
         const size_t end = std::min(measured, begin + kChunkColumns);
-        double scratch[kChunkColumns];
-        const double* h = source.heights(row.own, begin, end, scratch);
-        const RowPlace place = source.place(row.own);
-        for (size_t i = begin; i < end; ++i) {
-            Point3 at;
-            if (!pointAt(place, i, h[i - begin], at)) continue;
-            const Point3 p = projectPoint(view, at);
-            sawNaN = sawNaN || std::isnan(p.x) || std::isnan(p.y);
-            includePoint(box, p);
-        }
+        projectStretch(source, row.own, begin, end, view, [&](size_t, const Point3* p) {
+            if (p == nullptr) return;
+            sawNaN = sawNaN || std::isnan(p->x) || std::isnan(p->y);
+            includePoint(box, *p);
+        });
     };
 
     source.restart();

@@ -33,9 +33,19 @@ struct SurfacePlot {
     SurfaceFunction surface;
 };
 
-// Widens the box by a projected point (X, Y, height). A maximum survives only when strictly
-// greater, a minimum is replaced on equality; written with these comparisons, a NaN coordinate
-// takes the maximum and leaves the minimum.
+// Widens a box that holds a point already toward `highest` and `lowest`. A maximum survives only
+// when strictly greater, a minimum is replaced on equality; written with these comparisons, a NaN
+// coordinate takes the maximum and leaves the minimum.
+inline void widenBox(BoundingBox& box, const Point3& highest, const Point3& lowest) {
+    if (!(box.xMax > highest.x)) box.xMax = highest.x;
+    if (box.xMin >= lowest.x) box.xMin = lowest.x;
+    if (!(box.yMax > highest.y)) box.yMax = highest.y;
+    if (box.yMin >= lowest.y) box.yMin = lowest.y;
+    if (!(box.zMax > highest.z)) box.zMax = highest.z;
+    if (box.zMin >= lowest.z) box.zMin = lowest.z;
+}
+
+// Widens the box by a projected point (X, Y, height).
 inline void includePoint(BoundingBox& box, const Point3& p) {
     if (box.firstPoint != 0) {
         box.firstPoint = 0;
@@ -44,12 +54,7 @@ inline void includePoint(BoundingBox& box, const Point3& p) {
         box.zMax = box.zMin = p.z;
         return;
     }
-    if (!(box.xMax > p.x)) box.xMax = p.x;
-    if (box.xMin >= p.x) box.xMin = p.x;
-    if (!(box.yMax > p.y)) box.yMax = p.y;
-    if (box.yMin >= p.y) box.yMin = p.y;
-    if (!(box.zMax > p.z)) box.zMax = p.z;
-    if (box.zMin >= p.z) box.zMin = p.z;
+    widenBox(box, p, p);
 }
 
 // Sets the extents and stores the screen limits, whatever the result. Returns 1 when the box

@@ -27,15 +27,6 @@ thread_local bool insideTask = false;
 // returned.
 class Workers {
 public:
-    ~Workers() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
     void run(size_t count, int helpers, void (*call)(void*, size_t), void* context) {
         std::lock_guard<std::mutex> oneJob(jobMutex_);
         int wakes = 0;
@@ -73,7 +64,7 @@ private:
     // Starting a thread takes tens of microseconds, so the caller starts only the first one, and
     // each new worker the next: the threads of a large first job come up while it runs.
     void startNextLocked() {
-        if (!stop_ && static_cast<int>(threads_.size()) < wanted_) {
+        if (static_cast<int>(threads_.size()) < wanted_) {
             threads_.emplace_back([this] { serve(); });
         }
     }
@@ -82,8 +73,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         startNextLocked();
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || tickets_ > 0; });
-            if (stop_) return;
+            wake_.wait(lock, [&] { return tickets_ > 0; });
             --tickets_;
             ++working_;
             const int wakes = std::min(unwoken_, kWakesEach);
@@ -116,13 +106,12 @@ private:
     std::condition_variable finished_;
     std::vector<std::thread> threads_;
     // Under mutex_: the threads, the job's tickets, the wake-ups still to be sent for them, the
-    // workers inside the job, the first error and whether the process is ending.
+    // workers inside the job and the first error.
     int wanted_ = 0;  // the most helpers a job has asked for
     int tickets_ = 0;
     int unwoken_ = 0;
     std::atomic<int> working_{0};  // also read without the mutex while the caller waits
     std::exception_ptr error_;
-    bool stop_ = false;
     // The job: written before its tickets are handed out, read by those who took one.
     void (*call_)(void*, size_t) = nullptr;
     void* context_ = nullptr;
@@ -130,8 +119,10 @@ private:
     std::atomic<size_t> next_{0};
 };
 
+// Never destroyed: the end of the process takes the sleeping workers with it, where joining them
+// would only make every run's exit wait for each thread to wake and end.
 Workers& workers() {
-    static Workers shared;
+    static Workers& shared = *new Workers;
     return shared;
 }
 }  // namespace

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "signals/ending_signals.h"
 
 namespace {
 // Enough for every output of a run several times over.
@@ -22,14 +25,57 @@ std::atomic<int> slotStates[kSlots];
 char slotPaths[kSlots][PATH_MAX];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slot states");
 
-constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                   SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-
 // Written before the handlers are installed, only read by them.
 struct sigaction previousActions[NSIG];
 
+// The text written to a descriptor at an ending signal; the descriptor is -1 while there is none.
+std::atomic<int> endingFd{-1};
+std::atomic<const char*> endingText{nullptr};
+
+void writeEndingText() {
+    const int fd = endingFd.load();
+    const char* text = endingText.load();
+    if (fd < 0 || text == nullptr) return;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// A hold must cover every thread, not only the one that holds the signals back: a signal for the
+// process goes to any thread that does not block it (a worker of the engine, the progress line's).
+// So the handlers see the holds: while one lasts, a signal is kept and raised again when the last
+// hold ends; once a handler is ending the process, a new hold waits for the end instead of
+// creating a file the handler would not see.
+constexpr int kEnding = 1 << 30;
+std::atomic<int> holds{0};  // the number of holds, plus kEnding while a handler works
+std::atomic<int> keptSignal{0};
+
+// True when this handler may go on; otherwise the signal is kept for the end of the holds, or
+// another handler is at work already.
+bool startHandling(int signal) {
+    for (;;) {
+        int state = holds.load();
+        if ((state & kEnding) != 0) return false;
+        if (state > 0) {
+            keptSignal.store(signal);
+            return false;
+        }
+        if (holds.compare_exchange_weak(state, kEnding)) return true;
+    }
+}
+
 void onSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
+    if (!startHandling(signal)) {
+        errno = savedErrno;
+        return;
+    }
+    writeEndingText();
     removeTemporaries();
     const struct sigaction& previous = previousActions[signal];
     const bool isFunction = (previous.sa_flags & SA_SIGINFO) != 0
@@ -51,7 +97,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     }
     // As the kernel would have called it: a handler that reset itself expects the default
     // action when it raises the signal again, one without SA_NODEFER expects it held back.
-    if ((previous.sa_flags & SA_RESETHAND) != 0) {
+    if ((static_cast<unsigned>(previous.sa_flags) & SA_RESETHAND) != 0) {
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
@@ -72,11 +118,12 @@ void onSignal(int signal, siginfo_t* info, void* context) {
         previous.sa_handler(signal);
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    holds.store(0);  // the program's handler returned: the process goes on
     errno = savedErrno;
 }
 
 void installHandlers() {
-    for (const int signal : kCleanupSignals) {
+    for (const int signal : endingSignals()) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) != 0) continue;
         const bool ignored = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
@@ -84,17 +131,23 @@ void installHandlers() {
         previousActions[signal] = current;
         struct sigaction action {};
         action.sa_sigaction = onSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        // On the stack the terminal mode gives its handlers, if it did, so that a stack overflow
+        // still reaches this one.
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
         sigfillset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }
     std::atexit(removeTemporaries);
 }
+
+void ensureHandlers() {
+    static const bool installed = (installHandlers(), true);
+    (void)installed;
+}
 }  // namespace
 
 int rememberTemporary(const char* path) {
-    static const bool installed = (installHandlers(), true);
-    (void)installed;
+    ensureHandlers();
     const size_t length = std::strlen(path);
     if (length >= sizeof slotPaths[0]) return -1;
     for (int i = 0; i < kSlots; ++i) {
@@ -122,10 +175,38 @@ void removeTemporaries() {
 CleanupSignalsHeld::CleanupSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+    for (const int signal : endingSignals()) {
+        if (!isFaultSignal(signal)) sigaddset(&held, signal);
+    }
     pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    for (;;) {
+        int state = holds.load();
+        if ((state & kEnding) != 0) {
+            // A handler is ending the process: nothing more is created.
+            const timespec moment{0, 1000000};
+            nanosleep(&moment, nullptr);
+            continue;
+        }
+        if (holds.compare_exchange_weak(state, state + 1)) break;
+    }
 }
 
 CleanupSignalsHeld::~CleanupSignalsHeld() {
+    const int left = holds.fetch_sub(1) - 1;
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (left == 0) {
+        const int kept = keptSignal.exchange(0);
+        if (kept != 0) raise(kept);
+    }
+}
+
+void setEndingText(int fd, const char* text) {
+    ensureHandlers();
+    endingFd.store(-1);
+    endingText.store(text);
+    endingFd.store(fd);
+}
+
+void clearEndingText() {
+    endingFd.store(-1);
 }

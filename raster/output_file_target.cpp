@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,9 +77,7 @@ int useDescriptor(int fd, OutputTarget& target) {
     if (fstat(fd, &info) != 0) return errno;
     target.kind = OutputTarget::Kind::descriptor;
     target.fd = fd;
-    target.exists = true;
-    target.device = info.st_dev;
-    target.inode = info.st_ino;
+    identify(info, target);
     return 0;
 }
 
@@ -121,9 +120,7 @@ int findOutputTarget(const std::string& path, OutputTarget& target) {
         target.kind =
             S_ISREG(info.st_mode) ? OutputTarget::Kind::replace : OutputTarget::Kind::writeInto;
         target.path = current;
-        target.exists = true;
-        target.device = info.st_dev;
-        target.inode = info.st_ino;
+        identify(info, target);
         target.mode = info.st_mode & 07777;
         target.owner = info.st_uid;
         target.group = info.st_gid;
@@ -132,11 +129,15 @@ int findOutputTarget(const std::string& path, OutputTarget& target) {
     return ELOOP;
 }
 
-bool sameReplacedFile(const OutputTarget& a, const OutputTarget& b) {
-    const auto renamed = [](const OutputTarget& t) {
-        return t.kind == OutputTarget::Kind::replace || t.kind == OutputTarget::Kind::create;
-    };
-    if (!renamed(a) && !renamed(b)) return false;
+bool sameOutputFile(const OutputTarget& a, const OutputTarget& b) {
     if (a.exists != b.exists) return false;
-    return a.exists ? a.device == b.device && a.inode == b.inode : a.absolutePath == b.absolutePath;
+    if (!a.exists) return a.absolutePath == b.absolutePath;
+    return a.device == b.device && a.inode == b.inode && !(a.discards && b.discards);
+}
+
+void identify(const struct stat& info, OutputTarget& target) {
+    target.exists = true;
+    target.device = info.st_dev;
+    target.inode = info.st_ino;
+    target.discards = S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3);
 }

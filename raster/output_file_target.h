@@ -2,6 +2,7 @@
 // descriptor of this process, or something to write into.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -21,6 +22,7 @@ struct OutputTarget {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
+    bool discards = false;  // the null device, which every output may share
     std::string absolutePath;
     // The replaced file's permission bits, owner and group.
     mode_t mode = 0;
@@ -33,6 +35,11 @@ struct OutputTarget {
 // writing, ENOENT for a missing folder on the way).
 int findOutputTarget(const std::string& path, OutputTarget& target);
 
-// True when writing both would lose one of them: they lead to the same file and at least one of
-// them replaces or creates it.
-bool sameReplacedFile(const OutputTarget& a, const OutputTarget& b);
+// True when two outputs may not be written together: they lead to the same file, the same
+// stream or the same device (standard output and /dev/stdout, a pipe named twice, one terminal),
+// where one would replace the other or both would be mixed into one stream. The null device is
+// shared freely.
+bool sameOutputFile(const OutputTarget& a, const OutputTarget& b);
+
+// Fills the target's identity (device, inode, whether it discards) from what stat gave.
+void identify(const struct stat& info, OutputTarget& target);

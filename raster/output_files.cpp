@@ -38,7 +38,7 @@ std::string describe(const OutputFiles::Output& output, int code) {
 std::string clash(const std::vector<std::unique_ptr<OutputFiles::Output>>& earlier,
                   const OutputFiles::Output& output) {
     for (const auto& other : earlier) {
-        if (sameReplacedFile(other->target, output.target)) {
+        if (sameOutputFile(other->target, output.target)) {
             const std::string what = other->label == output.label
                                          ? " is named for two outputs"
                                          : " is the same file as " + other->label;
@@ -210,9 +210,7 @@ std::FILE* OutputFiles::openDescriptor(int fd, const std::string& name, std::str
     } else if (fstat(fd, &info) != 0) {
         code = errno;
     } else {
-        target.exists = true;
-        target.device = info.st_dev;
-        target.inode = info.st_ino;
+        identify(info, target);
         error = clash(outputs_, *output);
         if (!error.empty()) return nullptr;
     }

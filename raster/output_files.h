@@ -21,7 +21,9 @@
 //   and nothing is renamed over the file behind it.
 // - a device, a pipe or a socket: written into; renaming a file over it would replace the device
 //   itself, which root is allowed to do.
-// Two outputs may not lead to the same file unless neither of them replaces it.
+// Two outputs may not lead to the same file, stream or device (standard output and /dev/stdout
+// are one; a pipe or a terminal takes one output): one would replace the other or both would be
+// mixed into one stream. Only the null device may take several.
 //
 // Temporary files are removed by abandon(), by the destructor, and when the process ends by a
 // signal whose default action ends it (only SIGKILL can leave one behind). Error texts name the

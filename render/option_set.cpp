@@ -2,6 +2,7 @@
 // flag with a value, an option taken as another's value, an option given twice) is refused here.
 #include "render/option_set.h"
 
+#include "text/nearest.h"
 #include "text/quote.h"
 
 namespace {
@@ -51,11 +52,11 @@ bool checkArguments(const CLI::App& app, const std::vector<std::string>& args, s
         if (equals != std::string::npos || i + 1 == args.size()) continue;
         const std::string& value = args[++i];
         if (optionNamed(app, value) == nullptr) continue;
-        const std::string hint = takesAFile(*option)
-                                     ? "for a file of that name write ./" + value
-                                     : "to mean it as the value write " + name + "=" + value;
-        error = name + ": " + quoteExcerpt(value) + " is an option, not a value (" +
-                quoteExcerpt(hint) + ")";
+        const std::string hint =
+            takesAFile(*option)
+                ? "for a file of that name write " + quoteExcerpt("./" + value)
+                : "to mean it as the value write " + quoteExcerpt(name + "=" + value);
+        error = name + ": " + quoteExcerpt(value) + " is an option, not a value (" + hint + ")";
         return false;
     }
     return true;
@@ -72,10 +73,19 @@ std::string describeParseError(const CLI::ParseError& e) {
     return "arguments: " + quoteExcerpt(what);
 }
 
-// An argument that is not an option's value and not the first scene letter.
-std::string describeStray(const std::string& arg) {
+// An argument that is not an option's value and not the first scene letter; a mistyped option
+// is told the nearest one there is.
+std::string describeStray(const std::string& arg, const CLI::App& app) {
     if (arg.size() > 1 && arg[0] == '-') {
-        return quoteExcerpt(arg.substr(0, arg.find('='))) + ": unknown option (see --help)";
+        const std::string name = arg.substr(0, arg.find('='));
+        std::vector<std::string> known;
+        for (const CLI::Option* option : app.get_options()) {
+            for (const std::string& longName : option->get_lnames())
+                known.push_back("--" + longName);
+        }
+        const std::string near = nearestName(name, known);
+        return quoteExcerpt(name) + ": unknown option (" +
+               (near.empty() ? "see --help" : "did you mean " + near + "?") + ")";
     }
     return quoteExcerpt(arg) + ": unexpected argument (a scene is already chosen)";
 }
@@ -106,13 +116,13 @@ bool collect(CLI::App& app, const std::vector<std::string>& args, GivenOptions& 
     if (given.help || given.version) return true;
 
     if (!app.remaining().empty()) {
-        error = describeStray(app.remaining().front());
+        error = describeStray(app.remaining().front(), app);
         return false;
     }
     for (size_t i = 0; i < given.scenes.size(); ++i) {
         const std::string& arg = given.scenes[i];
         if (i > 0 || (arg.size() > 1 && arg[0] == '-')) {
-            error = describeStray(arg);
+            error = describeStray(arg, app);
             return false;
         }
     }

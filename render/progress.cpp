@@ -1,5 +1,6 @@
 // The progress line's thread: it sleeps until the first half second is over, then redraws the
-// line with a carriage return and an erase to the end of the line.
+// line with a carriage return and an erase to the end of the line; the same erase is written
+// when the render ends, by its end or by a signal.
 #include "render/progress.h"
 
 #include <unistd.h>
@@ -7,7 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "raster/output_file_cleanup.h"
+
 namespace {
+constexpr const char* kClearLine = "\r\033[K";
 constexpr auto kDelay = std::chrono::milliseconds(500);
 constexpr auto kPeriod = std::chrono::milliseconds(100);
 }  // namespace
@@ -35,8 +39,9 @@ void Progress::finish() {
     }
     wake_.notify_all();
     thread_.join();
+    clearEndingText();
     if (shown_) {
-        std::fputs("\r\033[K", stderr);
+        std::fputs(kClearLine, stderr);
         std::fflush(stderr);
     }
 }
@@ -44,6 +49,8 @@ void Progress::finish() {
 void Progress::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (wake_.wait_until(lock, start_ + kDelay, [this] { return stopping_; })) return;
+    // From here on an ending signal clears the line too.
+    setEndingText(STDERR_FILENO, kClearLine);
     do {
         const long long total = total_.load(std::memory_order_relaxed);
         const long long done = done_.load(std::memory_order_relaxed);

@@ -12,7 +12,8 @@
 
 // Shows "surfaces-render: drawing 42%" on standard error, rewritten in place about ten times a
 // second, once the render has run for half a second, and only when standard error is a
-// terminal; the line is cleared at the end. Otherwise it does nothing at all.
+// terminal; the line is cleared at the end, also when a signal ends the process. Otherwise it
+// does nothing at all.
 class Progress {
 public:
     Progress();

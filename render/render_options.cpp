@@ -204,8 +204,8 @@ bool readSource(const GivenOptions& given, RenderOptions& options, std::string& 
         options.source = SurfaceSource::data;
         options.dataPath = given.data.value();
         if (given.format.given() && !parseDataFormat(given.format.value(), options.dataFormat)) {
-            error =
-                "--format: " + shellQuote(given.format.value()) + " is none of " + kDataFormatNames;
+            error = "--format: " + quoteExcerpt(given.format.value()) + " is none of " +
+                    kDataFormatNames;
             return false;
         }
     } else if (given.format.given()) {

@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libchafa-dev libpng-dev libwayland-dev
+  libsdl2-dev libchafa-dev libpng-dev libwayland-dev zlib1g-dev
   xvfb xauth x11-utils xdotool imagemagick tmux libxtst-dev
   xterm mlterm kitty foot weston xfonts-base libdecor-0-plugin-1-cairo
-  gnuplot-nox hyperfine python3 python3-numpy coreutils clang-format
+  gnuplot-nox hyperfine python3 python3-numpy coreutils clang clang-format
   libcli11-dev libmuparser-dev librsvg2-bin help2man man-db
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev poppler-utils
   python3-matplotlib

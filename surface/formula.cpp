@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "scene/surfaces.h"
+#include "text/nearest.h"
+#include "text/quote.h"
 
 namespace {
 double floorOf(double v) {
@@ -103,6 +105,38 @@ std::string reasonOf(const mu::Parser::exception_type& e) {
             return token.empty() ? std::string("not a formula") : "cannot use this here";
     }
 }
+bool isNameCharacter(char c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           (!first && c >= '0' && c <= '9');
+}
+
+// What to say about an unknown name at `at` (0-based): a function call gets the nearest known
+// function, any other name is told the variables, with a known constant or function it may be.
+std::string describeUnknownName(const std::string& text, size_t at, const mu::Parser& parser) {
+    size_t end = at;
+    while (end < text.size() && isNameCharacter(text[end], end == at)) ++end;
+    if (end == at) return "unknown character " + shellQuote(text.substr(at, 1));
+    const std::string name = text.substr(at, end - at);
+    size_t next = end;
+    while (next < text.size() && text[next] == ' ') ++next;
+    std::vector<std::string> functions;
+    for (const auto& entry : parser.GetFunDef()) functions.push_back(entry.first);
+    for (const std::string& known : functions) {
+        if (known == name) {
+            return name + " is a function: write its ( right after the name, " + name + "(...)";
+        }
+    }
+    if (next < text.size() && text[next] == '(') {
+        const std::string near = nearestName(name, functions);
+        return "unknown function " + name + (near.empty() ? "" : " (did you mean " + near + "?)");
+    }
+    std::vector<std::string> known{"x", "y"};
+    for (const auto& entry : parser.GetConst()) known.push_back(entry.first);
+    const std::string near = nearestName(name, known);
+    std::string said = "unknown name " + name + ": the variables are x and y";
+    if (!near.empty() && near != "x" && near != "y") said += " (did you mean " + near + "?)";
+    return said;
+}
 }  // namespace
 
 struct FormulaSurface::Parsers {
@@ -117,6 +151,12 @@ FormulaSurface::~FormulaSurface() = default;
 
 std::unique_ptr<FormulaSurface> FormulaSurface::compile(const std::string& text,
                                                         FormulaError& error) {
+    // Python's and Fortran's power, which muparser reads as two multiplications.
+    const size_t power = text.find("**");
+    if (power != std::string::npos) {
+        error = {power + 1, "** is no operator here: write ^ for a power (x^2)"};
+        return nullptr;
+    }
     try {
         auto evaluator = std::make_unique<Evaluator>(text);
         // muparser reads the formula at its first evaluation, so that is where errors show.
@@ -131,6 +171,10 @@ std::unique_ptr<FormulaSurface> FormulaSurface::compile(const std::string& text,
     } catch (const mu::Parser::exception_type& e) {
         const auto position = static_cast<size_t>(std::max(0, e.GetPos()));
         error = {std::min(position, text.size()) + 1, reasonOf(e)};
+        if (e.GetCode() == mu::ecUNASSIGNABLE_TOKEN && position < text.size()) {
+            const Evaluator names("0");
+            error.reason = describeUnknownName(text, position, names.parser);
+        }
         return nullptr;
     }
 }

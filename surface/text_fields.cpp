@@ -93,6 +93,7 @@ bool splitFields(std::string_view line, std::vector<std::string_view>& fields, s
     bool afterComma = false;
     bool blankSeparated = false;  // two fields with only blanks between them
     bool innerComma = false;      // a comma with a digit right before and after it
+    const bool commaSeparated = line.find(',') != std::string_view::npos;
     while (true) {
         while (i < n && isBlank(line[i])) ++i;
         if (i == n) {
@@ -128,9 +129,24 @@ bool splitFields(std::string_view line, std::vector<std::string_view>& fields, s
                 return false;
             }
             fields.emplace_back(scratch.data() + from, scratch.size() - from);
+        } else if (commaSeparated) {
+            // Blanks inside a field separated by commas belong to it ("x = 1"), except at its
+            // ends; between two digits they are the mark of decimal commas.
+            const size_t start = i;
+            size_t last = i;
+            while (i < n && line[i] != ',') {
+                if (!isBlank(line[i])) {
+                    if (last + 1 < i && isDigit(line[last]) && isDigit(line[i])) {
+                        blankSeparated = true;
+                    }
+                    last = i;
+                }
+                ++i;
+            }
+            fields.push_back(line.substr(start, last + 1 - start));
         } else {
             const size_t start = i;
-            while (i < n && !isBlank(line[i]) && line[i] != ',') ++i;
+            while (i < n && !isBlank(line[i])) ++i;
             fields.push_back(line.substr(start, i - start));
         }
         if (i < n && line[i] == ',' && i > 0 && isDigit(line[i - 1]) && i + 1 < n &&

@@ -9,9 +9,9 @@
 // Cuts a '#' comment off the line; true when nothing but blanks is left.
 bool isBlankLine(std::string_view& line);
 
-// Splits a line into fields. Fields are separated by blanks, or by one comma with blanks around
-// it allowed; an empty field between commas (or before a leading or after a trailing comma) is
-// an empty view. A field in double quotes (a CSV writer's, "" standing for one quote) is
+// Splits a line into fields. In a line with a comma, fields are separated by commas, blanks
+// around each one dropped (an empty field, between commas or before a leading or after a
+// trailing comma, is an empty view); otherwise by blanks. A field in double quotes (a CSV writer's, "" standing for one quote) is
 // given without them, and may hold blanks and commas. False with the reason when the line mixes
 // commas inside numbers with blanks between fields (decimal commas) or a quote is not closed.
 bool splitFields(std::string_view line, std::vector<std::string_view>& fields, std::string& scratch,

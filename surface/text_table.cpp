@@ -2,8 +2,10 @@
 // rows deciding whether there is a header, a column of labels or gnuplot's type column.
 #include "surface/text_table.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "plot/thread_pool.h"
 #include "surface/line_reader.h"
 #include "surface/text_fields.h"
 #include "text/quote.h"
@@ -21,6 +23,51 @@ std::string listNames(const std::vector<std::string>& names) {
 bool isPointType(std::string_view field) {
     return field == "i" || field == "o" || field == "u";
 }
+
+// How every data row is laid out, as its first row showed.
+struct RowShape {
+    size_t rawColumns = 0;  // fields a line, labels and point types included
+    bool rowLabels = false;
+    bool gnuplotTypes = false;
+};
+
+// Reads one data line's numbers into `out` (room for the table's columns); false with the reason.
+bool parseRow(std::string_view content, const RowShape& shape, double* out,
+              std::vector<std::string_view>& fields, std::string& scratch, std::string& reason) {
+    if (!splitFields(content, fields, scratch, reason)) return false;
+    // A row of another length is refused after its numbers: a bad one says more.
+    const bool ragged = fields.size() != shape.rawColumns;
+    const size_t first = shape.rowLabels ? 1 : 0;
+    const size_t last = ragged ? fields.size() : fields.size() - (shape.gnuplotTypes ? 1 : 0);
+    for (size_t i = first; i < last; ++i) {
+        double value = 0.0;
+        if (!readHeight(fields[i], value, reason)) return false;
+        if (!ragged) out[i - first] = value;
+    }
+    if (ragged) {
+        reason = std::to_string(fields.size()) + " values, but the rows above have " +
+                 std::to_string(shape.rawColumns);
+        return false;
+    }
+    if (shape.gnuplotTypes) {
+        if (!isPointType(fields[3])) {
+            reason = shellQuote(fields[3]) + " is not a point type of gnuplot's table (i, o or u)";
+            return false;
+        }
+        if (fields[3] == "u") out[2] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return true;
+}
+
+// Lines gathered for parsing in parallel: their text end to end, and where each one starts.
+constexpr size_t kBatchBytes = size_t{4} << 20;
+constexpr size_t kLinesATask = 256;
+
+struct PendingLine {
+    size_t offset;
+    size_t length;
+    long long number;
+};
 }  // namespace
 
 bool readTextTable(std::FILE* stream, const std::string& prefix, const std::string& name,
@@ -32,9 +79,11 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
     std::string reason;
     std::string_view line;
     int blankRun = 0;
-    bool decided = false;  // header, labels and types are settled by the first row
-    size_t rawColumns = 0;
-    while (reader.next(line)) {
+    RowShape shape;
+    const auto where = [&](long long number) { return name + ":" + std::to_string(number) + ": "; };
+    // The first lines with content, one by one: a header, and the first row, which settles
+    // the columns, the labels and gnuplot's types.
+    while (table.rows == 0 && reader.next(line)) {
         std::string_view content = line;
         if (isBlankLine(content)) {
             // A line that holds only a comment neither splits nor joins blocks.
@@ -45,7 +94,7 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
             error = reader.where() + reason;
             return false;
         }
-        if (!decided && table.headerLine == 0) {
+        if (table.headerLine == 0) {
             // gnuplot's point type is no name.
             const size_t typed = fields.size() == 4 && isPointType(fields[3]) ? 3 : fields.size();
             bool allNumbers = true;
@@ -58,84 +107,119 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
                 continue;
             }
         }
-        if (!decided) {
-            decided = true;
-            rawColumns = fields.size();
-            table.rowLabels = fields.size() > 1 && !isNumberField(fields[0]);
-            table.gnuplotTypes = fields.size() == 4 && isPointType(fields[3]) && !table.rowLabels;
-            const size_t columns =
-                fields.size() - (table.rowLabels ? 1 : 0) - (table.gnuplotTypes ? 1 : 0);
-            table.columns = static_cast<int>(columns);
-            if (table.headerLine != 0) {
-                std::vector<std::string>& names = table.names;
-                // A header shaped like the labelled rows below it may be one of them.
-                bool labelOnly = table.rowLabels && names.size() == columns + 1;
-                for (size_t i = 1; i < names.size() && labelOnly; ++i) {
-                    labelOnly = isNumberField(names[i]);
-                }
-                if (table.rowLabels && names.size() == columns + 1) names.erase(names.begin());
-                if (table.gnuplotTypes && names.size() == columns + 1) names.pop_back();
-                if (labelOnly) {
-                    table.note = name + ": line " + std::to_string(table.headerLine) +
-                                 " is read as a header (of names " + listNames(names) +
-                                 "); if it is a row of data, put a line of "
-                                 "names above it";
-                }
-                if (names.size() != columns) {
-                    error = name + ":" + std::to_string(table.headerLine) + ": a header of " +
-                            std::to_string(names.size()) + " names (" + listNames(names) +
-                            ") over rows of " + std::to_string(columns) + " values (line " +
-                            std::to_string(reader.lineNumber()) +
-                            "); give every column one name, or remove the header";
-                    return false;
-                }
+        shape.rawColumns = fields.size();
+        shape.rowLabels = fields.size() > 1 && !isNumberField(fields[0]);
+        shape.gnuplotTypes = fields.size() == 4 && isPointType(fields[3]) && !shape.rowLabels;
+        table.rowLabels = shape.rowLabels;
+        table.gnuplotTypes = shape.gnuplotTypes;
+        const size_t columns =
+            fields.size() - (shape.rowLabels ? 1 : 0) - (shape.gnuplotTypes ? 1 : 0);
+        table.columns = static_cast<int>(columns);
+        if (table.headerLine != 0) {
+            std::vector<std::string>& names = table.names;
+            // A header shaped like the labelled rows below it may be one of them.
+            bool labelOnly = table.rowLabels && names.size() == columns + 1;
+            for (size_t i = 1; i < names.size() && labelOnly; ++i) {
+                labelOnly = isNumberField(names[i]);
             }
-        }
-        // A row of another length is refused after its numbers: a bad one says more.
-        const bool ragged = fields.size() != rawColumns;
-        if (table.rows > 0 && blankRun > 0) {
-            if (blankRun > 1) {
-                error = reader.where() +
-                        "a second data set after two blank lines (as gnuplot's index "
-                        "separates them); give one surface a file";
+            if (table.rowLabels && names.size() == columns + 1) names.erase(names.begin());
+            if (table.gnuplotTypes && names.size() == columns + 1) names.pop_back();
+            if (labelOnly) {
+                table.note = name + ": line " + std::to_string(table.headerLine) +
+                             " is read as a header (of names " + listNames(names) +
+                             "); if it is a row of data, put a line of names above it";
+            }
+            if (names.size() != columns) {
+                error = name + ":" + std::to_string(table.headerLine) + ": a header of " +
+                        std::to_string(names.size()) + " names (" + listNames(names) +
+                        ") over rows of " + std::to_string(columns) + " values (line " +
+                        std::to_string(reader.lineNumber()) +
+                        "); give every column one name, or remove the header";
                 return false;
             }
-            table.blockStarts.push_back(table.rows);
         }
         blankRun = 0;
-        const size_t first = table.rowLabels ? 1 : 0;
-        const size_t last = ragged ? fields.size() : fields.size() - (table.gnuplotTypes ? 1 : 0);
-        if (static_cast<long long>(table.values.size() + (last - first)) > kMaxTableNumbers) {
-            error = reader.where() + "more than " + std::to_string(kMaxTableNumbers) + " numbers";
-            return false;
-        }
-        for (size_t i = first; i < last; ++i) {
-            double value = 0.0;
-            if (!readHeight(fields[i], value, reason)) {
-                error = reader.where() + reason;
-                if (table.headerLine != 0 && table.rows == 0 && i == first) {
-                    error += " (line " + std::to_string(table.headerLine) +
-                             " was read as a header of names)";
-                }
-                return false;
+        table.values.resize(columns);
+        if (!parseRow(content, shape, table.values.data(), fields, scratch, reason)) {
+            error = reader.where() + reason;
+            if (table.headerLine != 0) {
+                error += " (line " + std::to_string(table.headerLine) +
+                         " was read as a header of names)";
             }
-            table.values.push_back(value);
-        }
-        if (ragged) {
-            error = reader.where() + std::to_string(fields.size()) +
-                    " values, but the rows above have " + std::to_string(rawColumns);
             return false;
-        }
-        if (table.gnuplotTypes) {
-            if (!isPointType(fields[3])) {
-                error = reader.where() + shellQuote(fields[3]) +
-                        " is not a point type of gnuplot's table (i, o or u)";
-                return false;
-            }
-            if (fields[3] == "u") table.values.back() = std::numeric_limits<double>::quiet_NaN();
         }
         table.lineOfRow.push_back(reader.lineNumber());
-        ++table.rows;
+        table.rows = 1;
+    }
+
+    // The rest in batches, each parsed in parallel; the first error in the file's order wins.
+    const auto columns = static_cast<size_t>(table.columns);
+    std::string batch;
+    std::vector<PendingLine> pending;
+    std::vector<std::pair<long long, std::string>> failures;
+    while (table.rows > 0 && reader.error().empty()) {
+        batch.clear();
+        pending.clear();
+        std::string structural;  // a block or size error at the line after the pending ones
+        while (batch.size() < kBatchBytes && reader.next(line)) {
+            std::string_view content = line;
+            if (isBlankLine(content)) {
+                if (content.size() == line.size()) ++blankRun;
+                continue;
+            }
+            const long long row = table.rows + static_cast<long long>(pending.size());
+            if (blankRun > 0 && row > 0) {
+                if (blankRun > 1) {
+                    structural = where(reader.lineNumber()) +
+                                 "a second data set after two blank lines (as gnuplot's index "
+                                 "separates them); give one surface a file";
+                    break;
+                }
+                table.blockStarts.push_back(row);
+            }
+            blankRun = 0;
+            if (static_cast<long long>((static_cast<size_t>(row) + 1) * columns) >
+                kMaxTableNumbers) {
+                structural = where(reader.lineNumber()) + "more than " +
+                             std::to_string(kMaxTableNumbers) + " numbers";
+                break;
+            }
+            pending.push_back({batch.size(), content.size(), reader.lineNumber()});
+            batch.append(content);
+        }
+        if (pending.empty() && structural.empty()) break;
+
+        const size_t done = table.values.size();
+        table.values.resize(done + pending.size() * columns);
+        const size_t tasks = (pending.size() + kLinesATask - 1) / kLinesATask;
+        failures.assign(tasks, {0, std::string()});
+        parallelFor(tasks, threadCount(0), [&](size_t task) {
+            std::vector<std::string_view> taskFields;
+            std::string taskScratch;
+            std::string taskReason;
+            const size_t end = std::min(pending.size(), (task + 1) * kLinesATask);
+            for (size_t i = task * kLinesATask; i < end; ++i) {
+                const PendingLine& p = pending[i];
+                if (!parseRow(std::string_view(batch.data() + p.offset, p.length), shape,
+                              table.values.data() + done + i * columns, taskFields, taskScratch,
+                              taskReason)) {
+                    failures[task] = {p.number, taskReason};
+                    return;
+                }
+            }
+        });
+        for (const auto& [number, why] : failures) {
+            if (!why.empty()) {
+                error = where(number) + why;
+                return false;
+            }
+        }
+        if (!structural.empty()) {
+            error = structural;
+            return false;
+        }
+        for (const PendingLine& p : pending) table.lineOfRow.push_back(p.number);
+        table.rows += static_cast<long long>(pending.size());
     }
     if (!reader.error().empty()) {
         error = reader.error();

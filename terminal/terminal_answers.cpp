@@ -7,7 +7,7 @@ const char kTerminalQuestions[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[16t"
     "\x1b[14t"
-    "\x1b[?2;1S"
+    "\x1b[?2;1;0S"
     "\x1b[c";
 
 namespace {

@@ -7,7 +7,8 @@
 
 // The questions, in the order a terminal answers them: kitty's graphics query (a one-pixel image
 // that is only checked, never shown), the cell size (CSI 16 t), the text area's size (CSI 14 t),
-// the largest sixel image it takes (CSI ? 2 ; 1 S; xterm shows nothing of a larger one), and last
+// the largest sixel image it takes (CSI ? 2 ; 1 ; 0 S, the form xterm answers; it shows
+// nothing of a larger image), and last
 // the primary device attributes (CSI c), which every terminal answers, so that its reply ends
 // the wait.
 extern const char kTerminalQuestions[];

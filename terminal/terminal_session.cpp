@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ constexpr int kWriteStallMs = 2000;
 // shows nothing at all.
 constexpr int kUntoldSixelWidth = 1000;
 constexpr int kUntoldSixelHeight = 1000;
+// A sixel image is drawn in bands of six rows, and xterm drops a band that reaches past its
+// limit, even the rows of it inside: an image keeps to the whole bands within the limit.
+constexpr int kSixelBandRows = 6;
 
 // The cell size that the terminal's answers give, or the usual one.
 CellSize cellSizeOf(const TerminalAnswers& answers) {
@@ -46,7 +50,8 @@ CellSize answeredCellSize(const TerminalAnswers& answers, TerminalProtocol proto
     if (protocol == TerminalProtocol::sixel) {
         const bool told = answers.sixelWidth > 0 && answers.sixelHeight > 0;
         cell.imageWidth = told ? answers.sixelWidth : kUntoldSixelWidth;
-        cell.imageHeight = told ? answers.sixelHeight : kUntoldSixelHeight;
+        const int height = told ? answers.sixelHeight : kUntoldSixelHeight;
+        cell.imageHeight = std::max(kSixelBandRows, height / kSixelBandRows * kSixelBandRows);
     }
     return cell;
 }

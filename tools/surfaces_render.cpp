@@ -217,6 +217,7 @@ int render(RenderOptions options) {
     if (framed && svg) addFrameTexts(plot.layout, textColor, *svg);
     if (framed && pdf) addFrameTexts(plot.layout, textColor, *pdf);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
+        progress.finish();  // the message gets a line of its own
         return fail("not enough memory to encode the PNG");
     }
     if (svg) svg->finish();

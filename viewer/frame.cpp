@@ -2,7 +2,9 @@
 #include "viewer/frame.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "plot/canvas_sink.h"
 #include "raster/colormap.h"
@@ -48,6 +50,83 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
     const Zoom zoom = zoomOf(view, width, height, colors);
     ZoomedSink zoomed(sink, zoom);
     return plotKept(mesh, toTransform(view), zoom.limits, zoomed, options);
+}
+
+KeptMesh coarseMesh(const KeptMesh& mesh, size_t stride) {
+    if (stride <= 1 || mesh.xs.empty() || mesh.drawnRows.empty()) return mesh;
+    // Columns: every stride-th, the last measured one and the last one.
+    std::vector<size_t> columns;
+    for (size_t j = 0; j < mesh.xs.size(); j += stride) columns.push_back(j);
+    for (const size_t j : {mesh.measuredColumns, mesh.xs.size()}) {
+        if (j > 0 && columns.back() < j - 1) columns.push_back(j - 1);
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    auto pick = [&](const std::vector<double>& values) {
+        std::vector<double> picked;
+        if (values.empty()) return picked;
+        picked.reserve(columns.size());
+        for (const size_t j : columns) picked.push_back(values[j]);
+        return picked;
+    };
+
+    KeptMesh coarse;
+    coarse.leadingColumn = mesh.leadingColumn;
+    coarse.xs = pick(mesh.xs);
+    coarse.measuredColumns = static_cast<size_t>(
+        std::lower_bound(columns.begin(), columns.end(), mesh.measuredColumns) - columns.begin());
+    // Vertex rows are copied once each, in the order the kept rows first reach them.
+    std::vector<ptrdiff_t> copied(mesh.vertexRows.size(), -1);
+    auto rowOf = [&](size_t index) {
+        if (copied[index] < 0) {
+            const VertexRow& row = mesh.vertexRows[index];
+            coarse.vertexRows.push_back(
+                {row.y, pick(row.heights), row.measured, pick(row.xs), pick(row.ys)});
+            copied[index] = static_cast<ptrdiff_t>(coarse.vertexRows.size() - 1);
+        }
+        return static_cast<size_t>(copied[index]);
+    };
+    const size_t last = mesh.drawnRows.size() - 1;
+    for (size_t k = 0; k <= last; k = k == last ? k + 1 : std::min(k + stride, last)) {
+        const DrawnRow& drawn = mesh.drawnRows[k];
+        ptrdiff_t above = -1;
+        if (!coarse.drawnRows.empty()) {
+            above = static_cast<ptrdiff_t>(coarse.drawnRows.back().own);
+        } else if (drawn.above >= 0) {
+            above = static_cast<ptrdiff_t>(rowOf(static_cast<size_t>(drawn.above)));
+        }
+        coarse.drawnRows.push_back({rowOf(drawn.own), above});
+    }
+    return coarse;
+}
+
+size_t meshPoints(const KeptMesh& mesh) {
+    return mesh.xs.size() * mesh.drawnRows.size();
+}
+
+const KeptMesh& FrameGrids::moving() {
+    size_t stride = 1;
+    const double fullMs = msPerPoint_ * static_cast<double>(meshPoints(mesh_));
+    while (fullMs / static_cast<double>(stride * stride) > pacing_.frameBudgetMs &&
+           stride * 2 <= mesh_.xs.size()) {
+        stride = stride < 4 ? stride + 1 : stride * 3 / 2;
+    }
+    if (stride == 1) return mesh_;
+    auto found = coarse_.find(stride);
+    if (found == coarse_.end()) found = coarse_.emplace(stride, coarseMesh(mesh_, stride)).first;
+    return found->second;
+}
+
+bool FrameGrids::draw(const KeptMesh& grid, const ViewState& view, int width, int height,
+                      Canvas& canvas, const EngineOptions& options, int colors) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool drawn = drawFrame(grid, view, width, height, canvas, options, colors);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    // Half the last frame and half those before, so that one slow frame moves the choice only
+    // part of the way.
+    const double cost = took.count() / static_cast<double>(std::max<size_t>(1, meshPoints(grid)));
+    msPerPoint_ = msPerPoint_ == 0.0 ? cost : (msPerPoint_ + cost) / 2;
+    return drawn;
 }
 
 std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,

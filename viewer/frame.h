@@ -1,6 +1,8 @@
 // One frame of the viewer: the kept heights plotted at a view into a canvas of the display's size.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 
 #include "plot/engine.h"
@@ -21,6 +23,44 @@ FrameColors frameColors(int count);
 // canvas left black, when the picture has no extent to fit.
 bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int height, Canvas& canvas,
                const EngineOptions& options = {}, int colors = 16);
+
+// The same surface on a coarser grid, for frames drawn while the view changes: every stride-th
+// column and drawn row of the mesh, and always its first and last ones (the last measured column
+// too), so that the picture keeps its extent; each kept row is joined to the kept row drawn
+// before it. A stride of 1 (or less) gives the mesh itself.
+KeptMesh coarseMesh(const KeptMesh& mesh, size_t stride);
+// The vertices of a mesh's drawn rows, a measure of what a frame of it costs.
+size_t meshPoints(const KeptMesh& mesh);
+
+// How frames keep up while the view changes. A frame is drawn from a coarser grid of the same
+// surface (coarseMesh) whenever the cost of the last frames says the full grid would take longer
+// than frameBudgetMs to draw; once no event has come for restMs after such a frame, the full
+// grid is drawn at the same view. Pictures saved are always the full grid's.
+struct FramePacing {
+    double frameBudgetMs = 10.0;
+    int restMs = 150;
+};
+
+// The grids a frame is drawn from: the full mesh, and coarser ones made as they are first needed
+// and kept, chosen by what the last frames cost a point.
+class FrameGrids {
+public:
+    FrameGrids(const KeptMesh& mesh, const FramePacing& pacing) : mesh_(mesh), pacing_(pacing) {}
+
+    // The grid for a frame while the view changes: the finest whose cost fits the budget.
+    const KeptMesh& moving();
+    const KeptMesh& full() const { return mesh_; }
+
+    // drawFrame from `grid`, noting its cost.
+    bool draw(const KeptMesh& grid, const ViewState& view, int width, int height, Canvas& canvas,
+              const EngineOptions& options = {}, int colors = 16);
+
+private:
+    const KeptMesh& mesh_;
+    FramePacing pacing_;
+    std::map<size_t, KeptMesh> coarse_;
+    double msPerPoint_ = 0.0;  // of the last frames
+};
 
 // The same frame as an SVG drawing of width x height pixels: the same segments in drawing order,
 // in the same colours.

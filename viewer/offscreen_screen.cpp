@@ -2,6 +2,7 @@
 // scripts and tests.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "viewer/key_reader.h"
@@ -15,9 +16,14 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
 
-    void waitEvents(std::vector<CanvasEvent>& events) override {
+    void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) override {
         const size_t before = events.size();
-        while (events.size() == before) keys_.readKeys(-1, events);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (events.size() == before) {
+            const int left = millisecondsLeft(timeoutMs >= 0, until);
+            if (left == 0) return;
+            keys_.readKeys(left, events);
+        }
     }
 
     void show(const Canvas&, const std::string&) override {}

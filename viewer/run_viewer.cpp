@@ -9,6 +9,7 @@
 
 namespace {
 constexpr const char* kSaveStem = "surfaces-view";
+constexpr const char* kCoarseStatus = " (coarse while turning)";
 
 // The number of the last picture saved and what it shows: a picture of the same view in the
 // other format takes the same number.
@@ -49,31 +50,48 @@ std::string statusLine(const ViewState& view, int width, int height) {
 }
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
-                    const EngineOptions& options, int colors) {
+                    const EngineOptions& options, int colors, const FramePacing& pacing) {
     const FrameColors palette = frameColors(colors);
     ViewerState state;
     state.start = start;
     state.view = start;
     state.width = screen.width();
     state.height = screen.height();
+    FrameGrids grids(mesh, pacing);
     Canvas canvas;
     ViewerEnd end{start, state.width, state.height};
     bool drawn = false;
     LastSave lastSave;
+    bool coarse = false;  // the picture on show is of a coarser grid
+    auto show = [&](const KeptMesh& grid, const ViewState& view, int width, int height) {
+        grids.draw(grid, view, width, height, canvas, options, colors);
+        coarse = &grid != &grids.full();
+        // A coarse frame says so, so that nobody takes it for the picture the command draws.
+        screen.show(canvas,
+                    statusLine(view, canvas.width, canvas.height) + (coarse ? kCoarseStatus : ""));
+        end = {view, canvas.width, canvas.height};
+        drawn = true;
+        // The grid for turning from here is made now, while the view rests, not in the first
+        // frame of the turn.
+        if (!coarse) grids.moving();
+    };
+    // The picture on show as the full grid draws it, for a save or a view at rest.
+    auto showFull = [&] {
+        if (coarse) show(grids.full(), end.view, end.width, end.height);
+    };
     std::vector<CanvasEvent> events;
     for (;;) {
         for (const ViewerStep& step : planSteps(state, drawn, events)) {
             switch (step.kind) {
                 case ViewerStep::Kind::draw:
-                    drawFrame(mesh, step.view, step.width, step.height, canvas, options, colors);
-                    screen.show(canvas, statusLine(step.view, canvas.width, canvas.height));
-                    end = {step.view, canvas.width, canvas.height};
-                    drawn = true;
+                    // The first picture is the full grid's, which also tells what a frame costs.
+                    show(drawn ? grids.moving() : grids.full(), step.view, step.width, step.height);
                     break;
                 case ViewerStep::Kind::present:
                     screen.present();
                     break;
                 case ViewerStep::Kind::savePng:
+                    showFull();
                     save("png", pngOf(canvas, palette), end, lastSave, screen);
                     break;
                 case ViewerStep::Kind::saveSvg:
@@ -87,6 +105,11 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
             }
         }
         events.clear();
-        screen.waitEvents(events);
+        if (!coarse) {
+            screen.waitEvents(events, -1);
+            continue;
+        }
+        screen.waitEvents(events, pacing.restMs);
+        if (events.empty()) showFull();
     }
 }

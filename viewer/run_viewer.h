@@ -2,6 +2,7 @@
 #pragma once
 
 #include "plot/engine.h"
+#include "viewer/frame.h"
 #include "viewer/view_state.h"
 #include "viewer/viewer_screen.h"
 
@@ -17,7 +18,9 @@ struct ViewerEnd {
 // current folder, as the render tool writes them: a 4-bit PNG with 16 colours, an 8-bit palette
 // PNG with 256.
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
-                    const EngineOptions& options = {}, int colors = 16);
+                    const EngineOptions& options = {}, int colors = 16,
+                    const FramePacing& pacing = {});
 
-// The status line: "surfaces-view --view=E,R,A,D [--zoom=Z] WxH".
+// The status line: "surfaces-view --view=E,R,A,D [--zoom=Z] WxH", followed by
+// " (coarse while turning)" on a frame of a coarser grid.
 std::string statusLine(const ViewState& view, int width, int height);

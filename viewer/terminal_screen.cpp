@@ -2,6 +2,8 @@
 // status on the line under them, keys from standard input in key-at-a-time mode.
 #include <unistd.h>
 
+#include <chrono>
+
 #include "console/terminal_mode.h"
 #include "terminal/canvas_terminal.h"
 #include "viewer/frame.h"
@@ -17,10 +19,13 @@ public:
     int width() const override { return terminal_->width(); }
     int height() const override { return terminal_->height(); }
 
-    void waitEvents(std::vector<CanvasEvent>& events) override {
+    void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) override {
         const size_t before = events.size();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (events.size() == before) {
-            keys_.readKeys(-1, events);
+            const int left = millisecondsLeft(timeoutMs >= 0, until);
+            if (left == 0) return;
+            keys_.readKeys(left, events);
             const CanvasTerminal::Resize resize = terminal_->takeResize();
             if (resize == CanvasTerminal::Resize::newSize) {
                 CanvasEvent resized;
@@ -67,9 +72,11 @@ private:
 std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason) {
     std::string note;
     const FrameColors palette = frameColors(colors);
+    // Key-at-a-time first: only then is the terminal asked what it shows (its replies must come
+    // back unechoed and at once), as the menu program asks it.
+    if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
     auto terminal = openCanvasTerminal(palette.palette, palette.count, reason, note);
     if (terminal == nullptr) return nullptr;
-    if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
     auto screen = std::make_unique<TerminalScreen>(std::move(terminal));
     // Written before the clear it would vanish; under the first picture it stays.
     if (!note.empty()) screen->say(note, true);

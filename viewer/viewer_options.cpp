@@ -11,7 +11,7 @@ const char* const kViewerHelp =
     "command that draws the last view as a PNG.\n"
     "\n"
     "Options:\n"
-    "  a, b, c, --surface, --data, --x, --y, --view, --colors, --threads\n"
+    "  a, b, c, --surface, --data, --format, --x, --y, --view, --colors, --threads\n"
     "                         what to draw, as for surfaces-render (see its --help)\n"
     "  --zoom FACTOR          the starting zoom of the fitted picture, as for surfaces-render\n"
     "  --size WIDTHxHEIGHT    the window's starting size in pixels, 16x16 to 16384x16384\n"
@@ -35,7 +35,12 @@ const char* const kViewerHelp =
     "The title (in the terminal, the line under the picture) shows the view as\n"
     "--view=ELEVATION,ROLL,AZIMUTH,DISTANCE and the zoom; every number shown is the exact value\n"
     "drawn, so the printed command draws the same picture. SURFACES_DISPLAY=window|terminal|none\n"
-    "chooses the display; off screen the keys come from standard input.\n";
+    "chooses the display; off screen the keys come from standard input.\n"
+    "\n"
+    "Examples:\n"
+    "  surfaces-view c\n"
+    "  surfaces-view --surface 'sin(sqrt(x^2+y^2))' --x=-6,6,0.1 --y=-6,6,0.1 --colors 256\n"
+    "  surfaces-view --data heights.txt --size 1280x960\n";
 
 namespace {
 // The render tool's options that the viewer does without, and what it does instead.

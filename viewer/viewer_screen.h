@@ -2,6 +2,8 @@
 // nothing at all (off screen, with keys from standard input).
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,14 +11,23 @@
 #include "console/canvas_events.h"
 #include "raster/canvas.h"
 
+// The milliseconds left until `until`, at least 0; -1 for a wait without a limit.
+inline int millisecondsLeft(bool limited, std::chrono::steady_clock::time_point until) {
+    if (!limited) return -1;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
 class ViewerScreen {
 public:
     virtual ~ViewerScreen() = default;
     // The pixel size a frame gets now.
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // Waits until something happens, then appends every event pending, in order.
-    virtual void waitEvents(std::vector<CanvasEvent>& events) = 0;
+    // Waits until something happens, or at most timeoutMs milliseconds (-1: as long as it
+    // takes), then appends every event pending, in order.
+    virtual void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) = 0;
     // Shows a frame with its status line (the window's title, a line under the picture).
     virtual void show(const Canvas& canvas, const std::string& status) = 0;
     // Shows the last frame again, after it was lost.

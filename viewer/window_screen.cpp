@@ -1,4 +1,6 @@
 // The viewer in a desktop window: frames 1:1 at the window's size, the status in the title.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "viewer/frame.h"
@@ -15,19 +17,24 @@ public:
     int width() const override { return window_->width(); }
     int height() const override { return window_->height(); }
 
-    void waitEvents(std::vector<CanvasEvent>& events) override {
+    void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) override {
         const size_t before = events.size();
-        while (events.size() == before) window_->waitEvents(kWaitSliceMs, events);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (events.size() == before) {
+            const int left = millisecondsLeft(timeoutMs >= 0, until);
+            if (left == 0) return;
+            window_->waitEvents(left < 0 ? kWaitSliceMs : std::min(left, kWaitSliceMs), events);
+        }
     }
 
     void show(const Canvas& canvas, const std::string& status) override {
-        window_->show(canvas);
+        window_->show(canvas, CanvasPlacement::topLeft);
         window_->setTitle(status);
         last_ = &canvas;
     }
 
     void present() override {
-        if (last_ != nullptr) window_->show(*last_);
+        if (last_ != nullptr) window_->show(*last_, CanvasPlacement::topLeft);
     }
 
     void say(const std::string& line, bool problem) override {
@@ -45,8 +52,13 @@ private:
 std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, int colors,
                                                std::string& reason) {
     const FrameColors palette = frameColors(colors);
-    auto window =
-        openCanvasWindow(width, height, "surfaces-view", palette.palette, palette.count, reason);
+    WindowRequest request;
+    request.width = width;
+    request.height = height;
+    request.title = "surfaces-view";
+    request.colors = palette.palette;
+    request.count = palette.count;
+    auto window = openCanvasWindow(request, reason);
     if (window == nullptr) return nullptr;
     return std::make_unique<WindowScreen>(std::move(window));
 }

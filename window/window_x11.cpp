@@ -135,3 +135,18 @@ int watchX11Connection(SDL_Window* window) {
 bool x11ConnectionLost() {
     return connectionLost;
 }
+
+unsigned long x11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return 0;
+    }
+    return info.info.x11.window;
+}
+
+bool destroysX11Window(const SDL_SysWMmsg* message, unsigned long id) {
+    return id != 0 && message != nullptr && message->subsystem == SDL_SYSWM_X11 &&
+           message->msg.x11.event.type == DestroyNotify &&
+           message->msg.x11.event.xdestroywindow.window == id;
+}

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 // Xlib writes to the server's socket with plain writes: once the server is gone, a write raises
 // SIGPIPE, which would end the program (the console's rule for a broken output). While one of
@@ -42,3 +43,10 @@ int watchX11Connection(SDL_Window* window);
 
 // True once the X connection broke (the server quit or was killed).
 bool x11ConnectionLost();
+
+// The X window that shows `window`, or 0 when it is not on X11.
+unsigned long x11WindowOf(SDL_Window* window);
+
+// True when the raw X event `message` (of an SDL_SYSWMEVENT) says that another client destroyed
+// X window `id`; SDL itself takes no notice.
+bool destroysX11Window(const SDL_SysWMmsg* message, unsigned long id);

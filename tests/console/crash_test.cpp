@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,50 +61,74 @@ std::string drain(int master) {
     return out;
 }
 
+// Runs `end` in a child at a pseudo-terminal in key-at-a-time mode; the child must die by
+// `signal` with the terminal's settings as they were and the cursor shown.
+void expectTerminalBackAfter(void (*end)(int), int signal) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        alarm(20);
+        close(master);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        close(slave);
+        console::startTerminalMode();
+        termios during{};
+        tcgetattr(STDIN_FILENO, &during);
+        if ((during.c_lflag & ECHO) != 0) std::_Exit(3);  // the mode was not taken
+        end(signal);
+        std::_Exit(4);
+    }
+    close(slave);
+    const std::string output = drain(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                : "exit status " + std::to_string(WEXITSTATUS(status)));
+    // The master keeps the terminal after the child is gone, with the settings it left.
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_TRUE(sameMode(after, before)) << "the terminal was left in key-at-a-time mode";
+    EXPECT_NE(output.find("\033[?25h"), std::string::npos) << "cursor not shown";
+    close(master);
+}
+
 TEST(CrashInKeyMode, GivesTheTerminalBackAndDiesByItsSignal) {
     const struct {
         const char* name;
-        void (*crash)();
+        void (*crash)(int);
         int signal;
     } cases[] = {
-        {"stack overflow", overflowTheStack, SIGSEGV},
-        {"write through a null pointer", writeThroughNull, SIGSEGV},
-        {"abort", abortNow, SIGABRT},
+        {"stack overflow", [](int) { overflowTheStack(); }, SIGSEGV},
+        {"write through a null pointer", [](int) { writeThroughNull(); }, SIGSEGV},
+        {"abort", [](int) { abortNow(); }, SIGABRT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int master = -1;
-        int slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        termios before{};
-        ASSERT_EQ(tcgetattr(slave, &before), 0);
-        const pid_t pid = fork();
-        ASSERT_NE(pid, -1);
-        if (pid == 0) {
-            alarm(20);
-            close(master);
-            dup2(slave, STDIN_FILENO);
-            dup2(slave, STDOUT_FILENO);
-            close(slave);
-            console::startTerminalMode();
-            termios during{};
-            tcgetattr(STDIN_FILENO, &during);
-            if ((during.c_lflag & ECHO) != 0) std::_Exit(3);  // the mode was not taken
-            c.crash();
-        }
-        close(slave);
-        const std::string output = drain(master);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
-            << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
-        // The master keeps the terminal after the child is gone, with the settings it left.
-        termios after{};
-        ASSERT_EQ(tcgetattr(master, &after), 0);
-        EXPECT_TRUE(sameMode(after, before)) << "the terminal was left in key-at-a-time mode";
-        EXPECT_NE(output.find("\033[?25h"), std::string::npos) << "cursor not shown";
-        close(master);
+        expectTerminalBackAfter(c.crash, c.signal);
+    }
+}
+
+// Signals that end a process by default, sent from outside: each gives the terminal back too.
+TEST(SignalInKeyMode, EveryEndingSignalGivesTheTerminalBack) {
+    for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGSYS, SIGTRAP,
+                             SIGPROF, SIGRTMIN, SIGRTMAX}) {
+        SCOPED_TRACE(strsignal(signal));
+        // No core file from those that would write one.
+        expectTerminalBackAfter(
+            [](int s) {
+                struct rlimit none {};
+                setrlimit(RLIMIT_CORE, &none);
+                kill(getpid(), s);
+                pause();
+            },
+            signal);
     }
 }
 

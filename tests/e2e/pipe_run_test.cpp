@@ -2,6 +2,7 @@
 // of the input ends every wait at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include <sys/wait.h>
@@ -64,6 +65,26 @@ TEST(WithoutTerminal, EmptyOrClosedInputEndsAtOnce) {
         expectNormalEnd(run);
         EXPECT_FALSE(e2e::fileExists(dir.file("snapshot.png"))) << "graphics mode was entered";
     }
+}
+
+// --help and --version answer and end, without the menu; any other argument is ignored as ever.
+TEST(WithoutTerminal, HelpAndVersionAnswerWithoutTheMenu) {
+    const auto help =
+        e2e::runToEnd(e2e::kSurfaces, {"--help"}, {{"SURFACES_DISPLAY", "none"}}, "|a");
+    EXPECT_TRUE(WIFEXITED(help.status) && WEXITSTATUS(help.status) == 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: surfaces\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("Your choice?"), std::string::npos) << help.out;
+
+    const auto version =
+        e2e::runToEnd(e2e::kSurfaces, {"a", "--version"}, {{"SURFACES_DISPLAY", "none"}}, "|a");
+    EXPECT_TRUE(WIFEXITED(version.status) && WEXITSTATUS(version.status) == 0) << version.err;
+    EXPECT_EQ(version.out.rfind("surfaces ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+
+    const auto other =
+        e2e::runToEnd(e2e::kSurfaces, {"--frob", "x"}, {{"SURFACES_DISPLAY", "none"}}, "|x");
+    expectNormalEnd(other);
 }
 
 }  // namespace

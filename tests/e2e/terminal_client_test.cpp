@@ -100,8 +100,8 @@ struct Client {
 
 std::vector<Client> clients() {
     // Each xterm holds the screen once and two rows, but not twice; the last one also twice, but
-    // xterm shows no sixel image larger than its maxGraphicSize (1000 x 1000 unless set) and does
-    // not tell it when asked, so the picture stays at once.
+    // xterm shows no sixel image larger than its maxGraphicSize (1000 x 1000 unless set), which
+    // it tells when asked, so the picture stays at once.
     auto vt340 = [](const char* name, const char* font, const char* geometry) {
         return Client{name,
                       "xterm",
@@ -147,6 +147,7 @@ std::vector<Client> clients() {
          1},
         kitty("kitty", "760", "600", 1),
         kitty("kitty twice", "1320", "1080", 2),
+        kitty("kitty thrice", "1980", "1620", 3),
         {"foot in weston", "foot", {"foot", "sh", "-c"}, {}, "", Expect::rounded, 1, true},
     };
 }
@@ -223,7 +224,8 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
     }
     if (client.weston && !onPath("weston")) GTEST_SKIP() << "weston is not installed";
     ScratchFolder dir;
-    XvfbServer xvfb("1600x1200x24");
+    // Room for the largest picture: three times the screen.
+    XvfbServer xvfb(client.scale >= 3 ? "2400x1800x24" : "1600x1200x24");
     ASSERT_NE(xvfb.name(), "") << "Xvfb did not start";
 
     // The program sees no desktop, so the terminal shows the screen; its settings are kept

@@ -79,15 +79,17 @@ TEST(ImageEncoders, TheImageProtocolsCarryAPaletteOf256Colours) {
     }
     EXPECT_EQ(differing, 0);
 
-    // kitty: the map's own RGB of every pixel.
+    // kitty: the map's own RGB of every pixel, as a zlib stream that zlib inflates.
     const std::string kitty =
         encodeKittyImage(pixels.data(), width, height, width, kInferno, kInfernoSize);
-    std::string rgb;
+    EXPECT_EQ(kitty.rfind("\x1b_Ga=T,f=24,o=z,s=256,v=9,", 0), 0u);
+    std::string deflated;
     for (size_t at = kitty.find("\x1b_G"); at != std::string::npos;
          at = kitty.find("\x1b_G", at + 1)) {
         const size_t data = kitty.find(';', at);
-        rgb += decodeBase64(kitty.substr(data + 1, kitty.find("\x1b\\", at) - data - 1));
+        deflated += decodeBase64(kitty.substr(data + 1, kitty.find("\x1b\\", at) - data - 1));
     }
+    const std::string rgb = inflateZlib(deflated);
     ASSERT_EQ(rgb.size(), pixels.size() * 3);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const PaletteColor& c = kInferno[pixels[i]];

@@ -103,12 +103,13 @@ TEST(DrawSurface, SegmentsTakeTheSmallerColourAndEndAtTheSecondCorner) {
         const Screened p0 = screened(box, x0, 1.0, stairs(x0, 1.0));
         const Screened p1 = screened(box, x1, 1.0, stairs(x1, 1.0));
         const Screened p2 = screened(box, x1, 2.0, stairs(x1, 2.0));
-        const LineCall row = device.lines[2 * cell], column = device.lines[2 * cell + 1];
+        const auto first = static_cast<size_t>(2 * cell);
+        const LineCall row = device.lines[first], column = device.lines[first + 1];
         EXPECT_EQ(row, (LineCall{std::min(p0.color, p1.color), p0.x, p0.y, p1.x, p1.y})) << cell;
         EXPECT_EQ(column, (LineCall{std::min(p2.color, p1.color), p2.x, p2.y, p1.x, p1.y})) << cell;
         if (cell > 0) {
             // This cell's first corner is the previous cell's second corner, to the pixel.
-            const LineCall previous = device.lines[2 * cell - 2];
+            const LineCall previous = device.lines[first - 2];
             EXPECT_EQ(row.x1, previous.x2);
             EXPECT_EQ(row.y1, previous.y2);
         }

@@ -16,7 +16,7 @@
 #include "scene/scenes.h"
 #include "scene/surfaces.h"
 #include "surface/function_surface.h"
-#include "tests/plot/recorded_segments.h"
+#include "tests/plot/engine_checks.h"
 #include "tests/support/recording_device.h"
 
 namespace {
@@ -294,27 +294,6 @@ TEST(Engine, LeavesOutTheSegmentsOfAHole) {
     }
 }
 
-// Heights of a sine with holes (NaN and both infinities) scattered by a hash of the position,
-// whole rows of them included, and the extreme column next to a hole.
-double scatteredHoles(double x, double y) {
-    uint64_t bits[2];
-    std::memcpy(&bits[0], &x, sizeof x);
-    std::memcpy(&bits[1], &y, sizeof y);
-    const uint64_t h = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full);
-    const double inf = std::numeric_limits<double>::infinity();
-    if (std::fabs(y - 0.4) < 0.004) return inf;  // a row of holes
-    switch ((h >> 29) % 23) {
-        case 0:
-            return std::numeric_limits<double>::quiet_NaN();
-        case 1:
-            return inf;
-        case 2:
-            return -inf;
-        default:
-            return sinCos(x, y);
-    }
-}
-
 TEST(Engine, LeavesOutScatteredHolesKeptOrStreamed) {
     const FunctionSurface rows(scatteredHoles);
     const SampledSurface surface{&rows, {-3.0, 3.0, 0.01}, {-1.2, 1.2, 0.01}};
@@ -354,22 +333,6 @@ TEST(Engine, DrawsAMatrixInsideItself) {
         EXPECT_GE(line.x2, 0);
         EXPECT_LE(line.x2, 100);
     }
-}
-
-HeightMatrix holedMatrix(int columns, int rows) {
-    HeightMatrix m;
-    m.columns = columns;
-    m.rows = rows;
-    m.xFirst = -2.0;
-    m.xLast = 2.5;
-    m.yFirst = 1.5;
-    m.yLast = -1.0;
-    for (int k = 0; k < rows; ++k) {
-        for (int j = 0; j < columns; ++j) {
-            m.heights.push_back(scatteredHoles(j * 0.37 - 1.0, k * 0.29 - 1.0));
-        }
-    }
-    return m;
 }
 
 TEST(Engine, DrawsMatricesAsTheirKeptMeshAtEveryThreadCount) {

@@ -9,7 +9,7 @@
 
 #include "plot/engine.h"
 #include "plot/surface_plot.h"
-#include "tests/plot/recorded_segments.h"
+#include "tests/plot/engine_checks.h"
 
 namespace {
 constexpr int kThreadCounts[] = {1, 2, 7, 15};
@@ -46,25 +46,6 @@ void expectEveryWay(const Plotted& expected, const HeightMatrix& matrix,
     }
 }
 
-// Heights with scattered holes, placed uniformly between the bounds.
-HeightMatrix uniformMatrix(int columns, int rows) {
-    HeightMatrix m;
-    m.columns = columns;
-    m.rows = rows;
-    m.xFirst = -2.0;
-    m.xLast = 2.5;
-    m.yFirst = 1.5;
-    m.yLast = -1.0;
-    for (int k = 0; k < rows; ++k) {
-        for (int j = 0; j < columns; ++j) {
-            const bool hole = (j * 7 + k * 13) % 31 == 0;
-            m.heights.push_back(hole ? std::numeric_limits<double>::quiet_NaN()
-                                     : std::sin(j * 0.37) * std::cos(k * 0.29));
-        }
-    }
-    return m;
-}
-
 // The uniform placement as the matrix's documentation states it.
 double placed(double first, double last, int index, int count) {
     if (count < 2) return first;
@@ -75,7 +56,7 @@ TEST(VertexCoordinates, UniformCoordinatesWrittenOutPlotAsTheUniformMatrix) {
     const ViewTransform view = makeView(50.0, 20.0, 130.0, 30.0);
     const struct { int columns, rows; } sizes[] = {{3, 2}, {700, 60}, {40, 900}};
     for (const auto& size : sizes) {
-        const HeightMatrix uniform = uniformMatrix(size.columns, size.rows);
+        const HeightMatrix uniform = holedMatrix(size.columns, size.rows);
         const Plotted expected = matrixPlot(uniform, view, 1);
         ASSERT_TRUE(expected.drawn);
         std::vector<double> xs, ys;

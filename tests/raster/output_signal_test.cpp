@@ -62,16 +62,15 @@ void makeOldFiles(const ScratchFolder& folder) {
 }
 
 TEST(OutputSignals, RemoveTheTemporaryFilesAndEndTheProcessBySignal) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) {
+    for (const int signal :
+         {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGVTALRM, SIGSYS, SIGTRAP, SIGRTMIN}) {
         SCOPED_TRACE(strsignal(signal));
         ScratchFolder folder;
         makeOldFiles(folder);
         const int status = inChild([&] {
-            // No core file from SIGQUIT.
-            if (signal == SIGQUIT) {
-                struct rlimit none {};
-                setrlimit(RLIMIT_CORE, &none);
-            }
+            // No core file from those that would write one.
+            struct rlimit none {};
+            setrlimit(RLIMIT_CORE, &none);
             writeAndRaise(folder, signal);
         });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describeStatus(status);
@@ -101,7 +100,7 @@ TEST(OutputSignals, StillCallTheHandlerThatWasThereBefore) {
         restoreReport = report[1];
         struct sigaction action {};
         action.sa_handler = restoreTerminal;
-        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, nullptr);
         writeAndRaise(folder, SIGTERM);

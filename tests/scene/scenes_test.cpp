@@ -135,7 +135,8 @@ TEST(Scenes, MeasuredPointsMapOntoTheScreen) {
         const auto& lines = run.device.lines;
         int offScreenEnds = 0;
         for (size_t cell = 0; cell < lines.size() / 2; ++cell) {
-            const bool lastInRow = static_cast<int>(cell % f.columns) == f.columns - 1;
+            const bool lastInRow =
+                cell % static_cast<size_t>(f.columns) == static_cast<size_t>(f.columns) - 1;
             const LineCall& rowSegment = lines[2 * cell];
             const LineCall& columnSegment = lines[2 * cell + 1];
             ASSERT_TRUE(onScreen(rowSegment.x1, rowSegment.y1)) << cell;

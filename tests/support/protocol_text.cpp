@@ -1,6 +1,8 @@
 // Reading terminal output in tests.
 #include "tests/support/protocol_text.h"
 
+#include <zlib.h>
+
 std::string escaped(const std::string& bytes) {
     std::string out;
     for (const char c : bytes.substr(0, 40)) {
@@ -33,4 +35,22 @@ std::string decodeBase64(const std::string& text) {
         }
     }
     return bytes;
+}
+
+std::string inflateZlib(const std::string& stream) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return "";
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    std::string out;
+    char buffer[65536];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END && z.avail_in == 0 ? out : "";
 }

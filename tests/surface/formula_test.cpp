@@ -92,11 +92,23 @@ TEST(Formula, RefusesWithThePositionAndTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"sin(x", 6, "missing parenthesis"}, {"x+*y", 3, "unexpected operator"},
-        {"z * x", 1, "unknown name"},        {"x * foo(y)", 5, "unknown name"},
-        {"x y", 3, "unexpected variable"},   {"", 1, "empty"},
-        {"x, y", 2, "not a list"},           {"x + ", 5, "ends too early"},
-        {"(x))", 4, "parenthesis"},          {"hypot(x)", 8, "too few arguments"},
+        {"sin(x", 6, "missing parenthesis"},
+        {"x+*y", 3, "unexpected operator"},
+        {"z * x", 1, "unknown name z: the variables are x and y"},
+        {"x * foo(y)", 5, "unknown function foo"},
+        {"x**2", 2, "** is no operator here: write ^ for a power (x^2)"},
+        {"sine(x) + y", 1, "unknown function sine (did you mean sin?)"},
+        {"sinn(x)", 1, "unknown function sinn (did you mean sin?)"},
+        {"x + Pi", 5, "unknown name Pi: the variables are x and y (did you mean pi?)"},
+        {"t * x", 1, "unknown name t: the variables are x and y"},
+        {"sin (x)", 1, "sin is a function: write its ( right after the name, sin(...)"},
+        {"x $ 2", 3, "unknown character '$'"},
+        {"x y", 3, "unexpected variable"},
+        {"", 1, "empty"},
+        {"x, y", 2, "not a list"},
+        {"x + ", 5, "ends too early"},
+        {"(x))", 4, "parenthesis"},
+        {"hypot(x)", 8, "too few arguments"},
         {"\"text\"", 7, "not a number"},
     };
     for (const auto& c : cases) {

@@ -410,10 +410,10 @@ TEST_F(TerminalDisplayTest, KittyCarriesTheScreenInItsExactColours) {
     const std::string bytes = showForced("kitty", screen, reason);
     ASSERT_NE(bytes, "") << reason;
     // No cell count: kitty shows the image at its own size rather than fitting it to cells.
-    const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b_Ga=T,f=24,s=640,v=480,q=2,m=1;";
+    const std::string start = "\x1b[H\x1b[2J\x1b[H\x1b[J\x1b_Ga=T,f=24,o=z,s=640,v=480,q=2,m=1;";
     ASSERT_EQ(bytes.compare(0, start.size(), start), 0) << escaped(bytes);
-    // The image travels as base64 RGB in chunks: ESC _ G [keys] ; data ESC \.
-    std::string rgb;
+    // The image travels as base64 of zlib-compressed RGB in chunks: ESC _ G [keys] ; data ESC \.
+    std::string deflated;
     size_t chunks = 0;
     for (size_t at = bytes.find("\x1b_G"); at != std::string::npos;
          at = bytes.find("\x1b_G", at + 1)) {
@@ -424,9 +424,12 @@ TEST_F(TerminalDisplayTest, KittyCarriesTheScreenInItsExactColours) {
         EXPECT_LE(end - data - 1, 4096u) << "chunk " << chunks;
         const bool last = bytes.find("\x1b_G", end) == std::string::npos;
         EXPECT_EQ(bytes.substr(data - 3, 3), last ? "m=0" : "m=1") << "chunk " << chunks;
-        rgb += decodeBase64(bytes.substr(data + 1, end - data - 1));
+        deflated += decodeBase64(bytes.substr(data + 1, end - data - 1));
         ++chunks;
     }
+    // A picture of lines on black: a small part of the 1.2 MB its plain base64 would take.
+    EXPECT_LT(bytes.size(), 100u * 1000u);
+    const std::string rgb = inflateZlib(deflated);
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
     RgbImage image{640, 480, std::vector<uint8_t>(rgb.begin(), rgb.end())};
     EXPECT_EQ(compareImages(image, expectedPicture(screen, 1, 640, 480)), "");

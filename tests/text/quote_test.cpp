@@ -32,6 +32,15 @@ const Case kCases[] = {
      "''$'\\302'''$'\\233''31m'"},  // a C1 control (CSI) is escaped byte by byte
     {"bad\xff", "'bad'$'\\377'''"},
     {"$HOME", "'$HOME'"},
+    // Invisible and direction-changing characters are escaped as the controls are: a right-to-
+    // left override would reverse the rest of the line, a zero width space hides in a name.
+    {"a\u202Eb", "'a'$'\\342'''$'\\200'''$'\\256''b'"},
+    {"x\u200By", "'x'$'\\342'''$'\\200'''$'\\213''y'"},
+    {"\u2066r\u2069", "''$'\\342'''$'\\201'''$'\\246''r'$'\\342'''$'\\201'''$'\\251'''"},
+    {"1\u00A05", "'1'$'\\302'''$'\\240''5'"},  // a no-break space reads as a space
+    {"\uFEFFbom", "''$'\\357'''$'\\273'''$'\\277''bom'"},
+    {"line\u2028break", "'line'$'\\342'''$'\\200'''$'\\250''break'"},
+    {"\u2010\u00E9\u4E2D", "\u2010\u00E9\u4E2D"},  // visible characters stay as they are
 };
 
 TEST(ShellQuote, WritesTheShellEscapeForms) {
@@ -45,6 +54,18 @@ TEST(ShellQuote, StaysOneLineWithoutControls) {
             EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << c.quoted;
         }
     }
+}
+
+TEST(QuoteExcerpt, CutsLongTextAtAWholeCharacter) {
+    EXPECT_EQ(quoteExcerpt("short"), "short");
+    EXPECT_EQ(quoteExcerpt(std::string(kExcerptBytes, 'x')), std::string(kExcerptBytes, 'x'));
+    const std::string formula(130 * 1024, 'x');
+    EXPECT_EQ(quoteExcerpt(formula), std::string(kExcerptBytes, 'x') + "\u2026");
+    // Two-byte characters: the cut never splits one.
+    std::string accents;
+    for (int i = 0; i < 100; ++i) accents += "\u00E9";
+    EXPECT_EQ(quoteExcerpt(accents, 7), "\u00E9\u00E9\u00E9\u2026");
+    EXPECT_EQ(quoteExcerpt("a b c d e", 3), "'a b'\u2026");
 }
 
 // The quoted text, given to bash as a word, must print the original bytes again.

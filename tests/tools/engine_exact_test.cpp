@@ -25,7 +25,8 @@ Outputs render(std::vector<std::string> args, const std::string& folder) {
     return {readFile(folder + "/l"), readFile(folder + "/p"), readFile(folder + "/s")};
 }
 
-void expectEngineEqualsExact(const std::vector<std::string>& args) {
+void expectEngineEqualsExact(const std::vector<std::string>& args,
+                             const std::vector<const char*>& threadCounts = {"1", "2", "3", "8"}) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
     SCOPED_TRACE(joined);
@@ -34,7 +35,7 @@ void expectEngineEqualsExact(const std::vector<std::string>& args) {
     exactArgs.push_back("--exact");
     const Outputs exact = render(exactArgs, folder.path());
     ASSERT_FALSE(exact.png.empty());
-    for (const char* threads : {"1", "2", "3", "8"}) {
+    for (const char* threads : threadCounts) {
         SCOPED_TRACE(std::string("--threads ") + threads);
         std::vector<std::string> engineArgs = args;
         engineArgs.insert(engineArgs.end(), {"--threads", threads});
@@ -55,6 +56,15 @@ std::string number(double v) {
 TEST(EngineAgainstExact, SameOutputsForTheScenes) {
     for (const char* scene : {"a", "b", "c"}) expectEngineEqualsExact({scene});
     expectEngineEqualsExact({"c", "--colors", "256", "--size", "1000x700"});
+    // Zoomed in and out, the fitted picture is the same for both.
+    expectEngineEqualsExact({"a", "--zoom=2.5"});
+    expectEngineEqualsExact({"b", "--zoom=0.64", "--size", "300x500"});
+}
+
+// A grid too large to keep, so the engine walks it in blocks and the log and the SVG go out in
+// chunks while it draws, at thread counts that split its blocks unevenly.
+TEST(EngineAgainstExact, SameOutputsForAStreamedGrid) {
+    expectEngineEqualsExact({"c", "--x=-2,2,0.01", "--y=-2,2,0.0095"}, {"1", "2", "7"});
 }
 
 TEST(EngineAgainstExact, SameOutputsForRandomViewsAndGrids) {

@@ -1,38 +1,59 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: both programs in bin/, a manual page for each in
-# share/man/man1/, the pages read by man without a warning, and the installed tool runs.
+# `cmake --install` into a scratch prefix: the three programs in bin/, a manual page for each in
+# share/man/man1/, the pages read by man without a warning and with the sections a reader looks
+# for, and the installed programs answer --version and --help.
 # usage: install_check.sh CMAKE BUILD_DIR
 set -euo pipefail
 cmake=$1
 build=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
+programs=(surfaces surfaces-render surfaces-view)
+
+fail() {
+    echo "install_check.sh: $*" >&2
+    exit 1
+}
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-for program in surfaces surfaces-render; do
-    [ -x "$prefix/bin/$program" ] || { echo "bin/$program was not installed" >&2; exit 1; }
+for program in "${programs[@]}"; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program was not installed"
     page="$prefix/share/man/man1/$program.1"
-    [ -s "$page" ] || { echo "share/man/man1/$program.1 was not installed" >&2; exit 1; }
+    [ -s "$page" ] || fail "share/man/man1/$program.1 was not installed"
+    version=$("$prefix/bin/$program" --version </dev/null)
+    [[ $version =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version: $version"
+    help=$("$prefix/bin/$program" --help </dev/null)
+    grep -q "^Usage: $program" <<<"$help" || fail "$program --help has no Usage: line"
 done
-"$prefix/bin/surfaces-render" --version | grep -q '^surfaces-render '
 
 if ! command -v man >/dev/null; then
     echo "install_check.sh: man (man-db) is not installed: the pages were not read" >&2
     exit 77
 fi
-for program in surfaces surfaces-render; do
+for program in "${programs[@]}"; do
     page="$prefix/share/man/man1/$program.1"
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
-    if [ -n "$warnings" ]; then
-        echo "$program.1: $warnings" >&2
-        exit 1
-    fi
-    MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME"
+    [ -z "$warnings" ] || fail "$program.1: $warnings"
+    text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+    for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+        grep -q "^$section\$" <<<"$text" || fail "$program.1 has no $section section"
+    done
+    # The synopsis names the program, as help2man reads it from a Usage: line.
+    synopsis=$(grep -A1 '^SYNOPSIS$' <<<"$text")
+    grep -q "^ *$program" <<<"$synopsis" || fail "$program.1: empty SYNOPSIS"
 done
-# The tool's page is its --help: every option is there.
-text=$(MANWIDTH=200 man -l "$prefix/share/man/man1/surfaces-render.1" 2>/dev/null)
-for option in --surface --data --x= --y= --view= --exact --threads --lines --png --svg --size \
-    --colors --version; do
-    grep -q -- "$option" <<<"$text" || { echo "surfaces-render.1 lacks $option" >&2; exit 1; }
+
+# The generated pages are their programs' --help: every option is there, and every example stands
+# on a line of its own.
+render=$(MANWIDTH=200 man -l "$prefix/share/man/man1/surfaces-render.1" 2>/dev/null)
+for option in --surface --data --x= --y= --view= --zoom --exact --threads --lines --png --svg \
+    --size --colors --version; do
+    grep -q -- "$option" <<<"$render" || fail "surfaces-render.1 lacks $option"
 done
-echo "installed and read: bin/surfaces, bin/surfaces-render and their manual pages"
+examples=$(sed -n '/^EXAMPLES$/,/^SEE ALSO$/p' <<<"$render" | grep -c '^ *surfaces-render ')
+[ "$examples" -ge 5 ] || fail "surfaces-render.1: $examples examples on lines of their own"
+view=$(MANWIDTH=200 man -l "$prefix/share/man/man1/surfaces-view.1" 2>/dev/null)
+for word in --size --zoom --version Ctrl+C "s, S" "<, >" ENVIRONMENT SURFACES_DISPLAY; do
+    grep -qF -- "$word" <<<"$view" || fail "surfaces-view.1 lacks $word"
+done
+echo "installed and read: bin/surfaces, bin/surfaces-render, bin/surfaces-view and their pages"

@@ -274,6 +274,40 @@ TEST(OutputTargets, OneFileForTwoOutputsIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(readFile(same), "OLD");
 }
 
+// Two outputs into one stream would come out mixed: standard output, /dev/stdout and /dev/fd/1
+// are one pipe here, and a pipe, a terminal or a device takes one output. The null device takes
+// any number.
+TEST(OutputTargets, TwoOutputsIntoOneStreamAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--lines", "/dev/stdout", "--svg", "/dev/stdout"},
+         "/dev/stdout is named for two outputs; give each output its own file"},
+        {{"--lines", "-", "--svg", "/dev/stdout"},
+         "/dev/stdout is the same file as standard output; give each output its own file"},
+        {{"--lines", "-", "--png", "/dev/fd/1"},
+         "/dev/fd/1 is the same file as standard output; give each output its own file"},
+        {{"--png", "/dev/stdout", "--svg", "/proc/self/fd/1"},
+         "/proc/self/fd/1 is the same file as /dev/stdout; give each output its own file"},
+    };
+    for (const auto& c : cases) {
+        ProgramLaunch launch;
+        launch.args = {SURFACES_RENDER, "a"};
+        launch.args.insert(launch.args.end(), c.args.begin(), c.args.end());
+        const ProgramEnd end = runProgram(launch);
+        EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 2)
+            << testing::PrintToString(c.args);
+        EXPECT_EQ(end.err, "surfaces-render: " + c.error + "\n");
+        EXPECT_EQ(end.out, "");
+    }
+    ProgramLaunch discarded;
+    discarded.args = {SURFACES_RENDER, "a",         "--lines", "/dev/null",
+                      "--png",         "/dev/null", "--svg",   "/dev/null"};
+    const ProgramEnd end = runProgram(discarded);
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.err;
+}
+
 TEST(OutputTargets, MessagesQuoteNamesAndSettingsOnOneLine) {
     ScratchFolder folder;
     const std::string name = folder.file("missing/a\nb\033]0;x\007");

@@ -50,6 +50,43 @@ TEST(RenderOutputs, FitsThePlotToAnySize) {
     }
 }
 
+// --zoom enlarges the fitted picture about its centre: the picture is exactly the middle of the
+// plot fitted to limits that many times as large (zoom 2 at 640 x 480: limits 1278 x 958, shifted
+// back by 319 and 239 pixels), and zoom 1 is no zoom at all.
+TEST(RenderOutputs, ZoomIsTheMiddleOfALargerFit) {
+    const std::string plain = runTool({"c"}).out;
+    EXPECT_EQ(runTool({"c", "--zoom=1"}).out, plain);
+    const ToolRun zoomed = runTool({"c", "--zoom=2"});
+    ASSERT_EQ(zoomed.status, 0) << zoomed.err;
+    const ToolRun large = runTool({"c", "--size", "1279x959"});
+    ASSERT_EQ(large.status, 0) << large.err;
+    auto expected = parseLog(large.out);
+    for (auto& s : expected) {
+        s[1] -= 319;
+        s[3] -= 319;
+        s[2] -= 239;
+        s[4] -= 239;
+    }
+    EXPECT_TRUE(parseLog(zoomed.out) == expected);
+    EXPECT_NE(zoomed.out, plain);
+
+    // Zoomed out, the whole plot sits in the middle: zoom 0.5 at 640 x 480 fits it to 320 x 240
+    // (limits 320 and 240) and moves it by 160 and 120 pixels.
+    const ToolRun small = runTool({"c", "--zoom=0.5"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    int minX = 1 << 20, maxX = -minX, minY = minX, maxY = -minX;
+    for (const auto& s : parseLog(small.out)) {
+        minX = std::min({minX, s[1], s[3]});
+        maxX = std::max({maxX, s[1], s[3]});
+        minY = std::min({minY, s[2], s[4]});
+        maxY = std::max({maxY, s[2], s[4]});
+    }
+    EXPECT_EQ(minX, 160);
+    EXPECT_EQ(maxX, 480);
+    EXPECT_EQ(minY, 120);
+    EXPECT_EQ(maxY, 360);
+}
+
 TEST(RenderOutputs, DrawsIn256ColoursOfTheColourMap) {
     ScratchFolder folder;
     const ToolRun run = runTool(
@@ -182,10 +219,9 @@ TEST(RenderOutputs, SvgOfNothingDrawnIsAnEmptyPicture) {
     const std::string svg = readFile(folder.file("flat.svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_EQ(svg.find("<path"), std::string::npos);
-    if (onPath("rsvg-convert")) {
-        EXPECT_EQ(
-            runCommandLine({"rsvg-convert", folder.file("flat.svg"), "-o", folder.file("f.png")})
-                .status,
-            0);
-    }
+    // The picture is checked above either way; only the real renderer's reading of it is skipped.
+    if (!onPath("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    EXPECT_EQ(runCommandLine({"rsvg-convert", folder.file("flat.svg"), "-o", folder.file("f.png")})
+                  .status,
+              0);
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The progress line: shown on standard error when that is a terminal (a real pseudo-terminal
-here) and the render takes more than half a second, rewritten in place and cleared at the end;
-nothing at all for a quick render, and nothing when standard error is a file.
+here) and the render takes more than half a second, rewritten in place and cleared at the end,
+also when a signal ends the render; nothing at all for a quick render, and nothing when standard
+error is a file.
 
 usage: progress_check.py SURFACES_RENDER
 """
 import os
 import pty
+import signal
 import subprocess
 import sys
 import tempfile
@@ -19,9 +21,10 @@ slow = [tool, "--exact", "--surface", "mandelbrot", "--x=-2,2,0.0015", "--y=-2,2
 quick = [tool, "a", "--lines", os.devnull]
 
 
-def on_terminal(argv):
+def on_terminal(argv, signal_after_progress=None):
     """Runs argv with standard error on a new pseudo-terminal; returns the time, the exit status
-    and everything written to the terminal."""
+    and everything written to the terminal. With a signal, sends it once the progress line is
+    shown."""
     master, slave = pty.openpty()
     start = time.monotonic()
     child = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -36,6 +39,9 @@ def on_terminal(argv):
         if not chunk:
             break
         seen += chunk
+        if signal_after_progress is not None and b"%" in seen:
+            child.send_signal(signal_after_progress)
+            signal_after_progress = None
     status = child.wait()
     os.close(master)
     return time.monotonic() - start, status, seen.decode("utf-8", "replace")
@@ -59,6 +65,15 @@ if "\n" in text:
     fail(f"the progress line took more than one line: {text!r}")
 updates = text.count("\r") - 1
 print(f"slow render: {seconds:.2f} s, {updates} progress updates, cleared at the end")
+
+# Ended by a signal (Ctrl+C, a kill, a hang-up), the render clears its line before it dies.
+for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+    seconds, status, text = on_terminal(slow, ending)
+    if status != -ending:
+        fail(f"the render ended with status {status}, not by {ending.name}: {text[-80:]!r}")
+    if not text.endswith("\r\x1b[K"):
+        fail(f"after {ending.name} the progress line stayed: {text[-60:]!r}")
+print("ended by SIGINT, SIGTERM, SIGHUP, SIGUSR1: the progress line is cleared")
 
 seconds, status, text = on_terminal(quick)
 if status != 0 or text:

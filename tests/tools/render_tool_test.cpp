@@ -62,7 +62,11 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         {{"a", "--svg", "-"}, "--svg"},
         {{"--surface", "sin(x"}, "missing parenthesis at character 6 (the end)"},
         {{"--surface", "x+*y"}, "'x+*y': unexpected operator at character 3"},
-        {{"--surface", "foo(x)*y"}, "unknown name or character at character 1"},
+        {{"--surface", "foo(x)*y"}, "unknown function foo at character 1"},
+        {{"--surface", "x**2"}, "'x**2': ** is no operator here: write ^ for a power (x^2)"},
+        {{"--surface", "r * x"}, "unknown name r: the variables are x and y at character 1"},
+        {{"a", "--colours=256"}, "--colours: unknown option (did you mean --colors?)"},
+        {{"--dat", "f"}, "--dat: unknown option (did you mean --data?)"},
         {{"--surface", "x,y"}, "not a list"},
         {{"--surface", ""}, "the formula is empty"},
         {{"--surface", "x\ny"}, "$'\\n'"},
@@ -74,6 +78,29 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         {{"--data", "/"}, "--data: /: Is a directory"},
         {{"--data", "-", "--x=0,1,0.1"}, "--x: expected FIRST,LAST (with --data)"},
         {{"--data", "-", "--exact"}, "--exact"},
+        // An option where a value belongs is a forgotten value, not a file named like it.
+        {{"a", "--png", "--svg"},
+         "--png: --svg is an option, not a value (for a file of that name write ./--svg)"},
+        {{"a", "--lines", "-h"}, "--lines: -h is an option"},
+        {{"--surface", "--x=-1,1,0.1"}, "to mean it as the value write --surface=--x=-1,1,0.1"},
+        {{"a", "--view", "--zoom=2"}, "--view: --zoom=2 is an option"},
+        // Flags take no value.
+        {{"a", "--exact=false"}, "--exact: takes no value, got false"},
+        {{"a", "--help=1"}, "--help: takes no value, got 1"},
+        {{"a", "--version="}, "--version: takes no value"},
+        // A range that walks no point would draw an empty picture.
+        {{"a", "--x=1,0,0.1"}, "--x=1,0,0.10000000000000001: the walk reaches no point"},
+        {{"a", "--y=2,2,0.1"}, "--y=2,2,0.10000000000000001: the walk reaches no point"},
+        {{"a", "--zoom=0"},
+         "--zoom: 0 is not from 0.01 to 51.27856025039124 (for a picture of 640x480)"},
+        {{"a", "--zoom", "60"}, "--zoom: 60 is not from"},
+        {{"a", "--size", "16384x100", "--zoom=2.5"},
+         "to 2.0000610388817677 (for a picture of 16384x100)"},
+        {{"a", "--zoom=x"}, "--zoom: x is not a number"},
+        {{"a", "--zoom=2", "--zoom=2"}, "--zoom: given twice"},
+        // Invisible and direction-changing characters are quoted as controls are.
+        {{"a\u202Eb"}, "'a'$'\\342'''$'\\200'''$'\\256''b': unknown scene"},
+        {{"--surface", "x\u200B"}, "'x'$'\\342'''$'\\200'''$'\\213''"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -94,6 +121,20 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         EXPECT_TRUE(run.out.empty());
         EXPECT_TRUE(folder.entries().empty());
     }
+}
+
+// However long the input, the message echoes a short piece of it on one short line.
+TEST(RenderTool, EchoesAShortPieceOfALongInput) {
+    const std::string formula = "x*y+" + std::string(130000, '(');
+    const ToolRun run = runTool({"--surface", formula});
+    expectOneErrorLine(run,
+                       "--surface: '"
+                       "x*y+(((");
+    EXPECT_NE(run.err.find("\u2026"), std::string::npos) << run.err.substr(0, 400);
+    EXPECT_LT(run.err.size(), 300u) << run.err.substr(0, 400);
+    const ToolRun scene = runTool({std::string(5000, 'q')});
+    expectOneErrorLine(scene, "\u2026: unknown scene");
+    EXPECT_LT(scene.err.size(), 300u);
 }
 
 TEST(RenderTool, WriteErrorsNameTheFileAndLeaveNothingBehind) {
@@ -126,7 +167,7 @@ TEST(RenderTool, HelpDescribesTheOptions) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.err.empty());
     for (const char* word :
-         {"usage: surfaces-render", "--lines", "--png", "--svg", "--surface", "--data",
+         {"Usage: surfaces-render", "--lines", "--png", "--svg", "--surface", "--data",
           "--x=", "--y=", "--view=", "--size", "--colors", "--threads", "--exact", "--version",
           "sincos", "normal", "mandelbrot", "100000000", "elevation 30, roll 200 and azimuth 30"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;

@@ -1,11 +1,13 @@
 // The run loop with a scripted screen: one frame for each batch of events however long, saves of
-// the picture on show, and the view it ends with.
+// the picture on show, the view it ends with, and coarser frames while the view changes.
 #include "viewer/run_viewer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "viewer/frame.h"
 
 namespace {
+// Every frame from the full grid, however long it takes, for pictures compared exactly.
+const FramePacing kFullFrames{std::numeric_limits<double>::infinity(), 150};
 
 CanvasEvent character(char c) {
     CanvasEvent e;
@@ -38,7 +42,9 @@ public:
 
     int width() const override { return 320; }
     int height() const override { return 200; }
-    void waitEvents(std::vector<CanvasEvent>& events) override {
+    // An empty batch is a wait that ran out of time when there was a limit.
+    void waitEvents(std::vector<CanvasEvent>& events, int timeoutMs) override {
+        timeouts.push_back(timeoutMs);
         if (batches_.empty()) {
             CanvasEvent end;
             end.kind = CanvasEvent::Kind::endOfInput;
@@ -60,6 +66,7 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::string> said;
+    std::vector<int> timeouts;
 
 private:
     std::deque<std::vector<CanvasEvent>> batches_;
@@ -83,7 +90,7 @@ protected:
 
 TEST_F(RunViewer, EachBatchIsOneFrameOfItsNewestView) {
     ScriptedScreen screen({std::vector<CanvasEvent>(30, right()), {}, {right(), right()}});
-    const ViewerEnd end = runViewer(mesh_, start_, screen);
+    const ViewerEnd end = runViewer(mesh_, start_, screen, {}, 16, kFullFrames);
     EXPECT_EQ(screen.statuses,
               (std::vector<std::string>{"surfaces-view --view=45,210,15,100 320x200",
                                         "surfaces-view --view=45,210,165,100 320x200",
@@ -95,7 +102,7 @@ TEST_F(RunViewer, EachBatchIsOneFrameOfItsNewestView) {
 
 TEST_F(RunViewer, SavesThePictureOfItsMomentUnderFreshNames) {
     ScriptedScreen screen({{right(), character('s'), right(), character('s'), character('S')}});
-    runViewer(mesh_, start_, screen);
+    runViewer(mesh_, start_, screen, {}, 16, kFullFrames);
     ASSERT_EQ(screen.pictures.size(), 3u);
     EXPECT_EQ(screen.said,
               (std::vector<std::string>{"saved surfaces-view-1.png", "saved surfaces-view-2.png",
@@ -120,13 +127,129 @@ TEST_F(RunViewer, SavesThePictureOfItsMomentUnderFreshNames) {
 TEST_F(RunViewer, AFailedSaveIsReportedAndTheViewerGoesOn) {
     ASSERT_EQ(chdir("/proc"), 0);
     ScriptedScreen screen({{character('s')}, {right()}});
-    runViewer(mesh_, start_, screen);
+    runViewer(mesh_, start_, screen, {}, 16, kFullFrames);
     ASSERT_EQ(screen.said.size(), 1u);
     EXPECT_EQ(
         screen.said[0].rfind("! surfaces-view: cannot save the picture: surfaces-view-1.png: ", 0),
         0u)
         << screen.said[0];
     EXPECT_EQ(screen.statuses.size(), 2u);
+}
+
+// With no time for a frame, the view turns on a coarser grid, and the full grid comes once the
+// view rests; the status is the view's either way.
+TEST_F(RunViewer, TurnsOnACoarserGridAndDrawsTheFullOneAtRest) {
+    ScriptedScreen screen({{right()}, {}, {right(), right()}});
+    runViewer(mesh_, start_, screen, {}, 16, FramePacing{0.0, 150});
+    const std::string coarse = " (coarse while turning)";
+    EXPECT_EQ(screen.statuses,
+              (std::vector<std::string>{"surfaces-view --view=45,210,15,100 320x200",
+                                        "surfaces-view --view=45,210,20,100 320x200" + coarse,
+                                        "surfaces-view --view=45,210,20,100 320x200",
+                                        "surfaces-view --view=45,210,30,100 320x200" + coarse}));
+    EXPECT_EQ(screen.timeouts, (std::vector<int>{-1, 150, -1, 150}));
+    ASSERT_EQ(screen.pictures.size(), 4u);
+    Canvas full;
+    drawFrame(mesh_, start_, 320, 200, full);
+    EXPECT_TRUE(screen.pictures[0] == full.pixels) << "the first picture is the full grid's";
+    drawFrame(mesh_, {45, 210, 20, 100}, 320, 200, full);
+    EXPECT_FALSE(screen.pictures[1] == full.pixels) << "turning draws a coarser grid";
+    EXPECT_TRUE(screen.pictures[2] == full.pixels) << "at rest the full grid";
+}
+
+TEST_F(RunViewer, SavesTheFullGridsPictureAfterACoarseFrame) {
+    ScriptedScreen screen({{right(), character('s')}});
+    runViewer(mesh_, start_, screen, {}, 16, FramePacing{0.0, 150});
+    ASSERT_EQ(screen.pictures.size(), 3u);
+    Canvas full;
+    drawFrame(mesh_, {45, 210, 20, 100}, 320, 200, full);
+    EXPECT_TRUE(screen.pictures[2] == full.pixels);
+    const DecodedPng saved = decodePng(readFile("surfaces-view-1.png"));
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_TRUE(saved.indices == full.pixels);
+}
+
+// A frame, of the full grid or a coarser one, is the same picture on any number of threads.
+TEST(FrameGridsTest, DrawTheSamePictureOnAnyNumberOfThreads) {
+    const FunctionSurface rows(mandelbrotScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, mandelbrotScene.xRange, mandelbrotScene.yRange});
+    const ViewState view{30, 200, 75, 1000};
+    for (const size_t stride : {size_t{1}, size_t{3}}) {
+        const KeptMesh grid = coarseMesh(mesh, stride);
+        Canvas one;
+        drawFrame(grid, view, 900, 500, one, EngineOptions{1});
+        for (const int threads : {2, 7}) {
+            Canvas many;
+            drawFrame(grid, view, 900, 500, many, EngineOptions{threads});
+            EXPECT_TRUE(many.pixels == one.pixels) << "stride " << stride << ", " << threads;
+        }
+    }
+}
+
+// Every stride-th row and column of a matrix, the last ones included, draw as the matrix of just
+// those heights does: its vertices stand where the finer matrix's do.
+TEST(CoarseMesh, IsTheMatrixOfEveryStridethRowAndColumn) {
+    HeightMatrix fine;
+    fine.columns = 9;
+    fine.rows = 7;
+    fine.xFirst = -1.5;
+    fine.xLast = 2.0;
+    fine.yFirst = 0.25;
+    fine.yLast = -3.0;
+    for (int k = 0; k < fine.rows; ++k) {
+        for (int j = 0; j < fine.columns; ++j) fine.heights.push_back(std::sin(j * 0.7 + k * 1.3));
+    }
+    // Stride 2 keeps columns 0 2 4 6 8 and rows 6 4 2 0, as drawn from the last.
+    HeightMatrix picked = fine;
+    picked.columns = 5;
+    picked.rows = 4;
+    picked.heights.clear();
+    for (int k = 0; k < fine.rows; k += 2) {
+        for (int j = 0; j < fine.columns; j += 2) picked.heights.push_back(fine.heights[k * 9 + j]);
+    }
+    const KeptMesh coarse = coarseMesh(keepMatrix(fine), 2);
+    EXPECT_EQ(meshPoints(coarse), 20u);
+    for (const double azimuth : {15.0, 100.0, 230.0}) {
+        const ViewState view{40, 200, azimuth, 30};
+        Canvas ofCoarse, ofPicked;
+        ASSERT_TRUE(drawFrame(coarse, view, 160, 120, ofCoarse));
+        ASSERT_TRUE(drawFrame(keepMatrix(picked), view, 160, 120, ofPicked));
+        EXPECT_TRUE(ofCoarse.pixels == ofPicked.pixels) << azimuth;
+    }
+}
+
+// A sampled mesh keeps its first and last rows and columns, the unmeasured column past the
+// last x among them, and stride 1 is the mesh itself.
+TEST(CoarseMesh, KeepsTheEdgesOfASampledMesh) {
+    const FunctionSurface rows(mandelbrotScene.surface);
+    const KeptMesh mesh =
+        keepSampled(SampledSurface{&rows, mandelbrotScene.xRange, mandelbrotScene.yRange});
+    const ViewState view{mandelbrotScene.elevation, mandelbrotScene.roll, mandelbrotScene.azimuth,
+                         mandelbrotScene.distance};
+    Canvas full, same;
+    drawFrame(mesh, view, 320, 240, full);
+    drawFrame(coarseMesh(mesh, 1), view, 320, 240, same);
+    EXPECT_TRUE(full.pixels == same.pixels);
+    for (const size_t stride : {size_t{2}, size_t{7}, size_t{100}}) {
+        const KeptMesh coarse = coarseMesh(mesh, stride);
+        ASSERT_GE(coarse.xs.size(), 3u);
+        EXPECT_EQ(coarse.xs.front(), mesh.xs.front());
+        EXPECT_EQ(coarse.xs.back(), mesh.xs.back());
+        EXPECT_EQ(coarse.xs[coarse.measuredColumns - 1], mesh.xs[mesh.measuredColumns - 1]);
+        EXPECT_EQ(coarse.measuredColumns, coarse.xs.size() - 1);
+        const auto yOf = [](const KeptMesh& m, const DrawnRow& r) { return m.vertexRows[r.own].y; };
+        EXPECT_EQ(yOf(coarse, coarse.drawnRows.front()), yOf(mesh, mesh.drawnRows.front()));
+        EXPECT_EQ(yOf(coarse, coarse.drawnRows.back()), yOf(mesh, mesh.drawnRows.back()));
+        for (size_t r = 1; r < coarse.drawnRows.size(); ++r) {
+            EXPECT_EQ(coarse.drawnRows[r].above,
+                      static_cast<ptrdiff_t>(coarse.drawnRows[r - 1].own));
+        }
+        EXPECT_LE(meshPoints(coarse),
+                  meshPoints(mesh) / (stride * stride) + 2 * meshPoints(mesh) / stride);
+        Canvas picture;
+        EXPECT_TRUE(drawFrame(coarse, view, 320, 240, picture));
+    }
 }
 
 }  // namespace

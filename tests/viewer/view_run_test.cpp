@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,33 @@ TEST(ViewerOffScreen, ItsOwnViewsReadAsShortNumbersThatDrawTheSame) {
     ASSERT_EQ(again.exitStatus(), 0) << again.err;
     EXPECT_EQ(samePictures(folder.file("surfaces-view-2.png"), folder.file("surfaces-view.png")),
               "");
+}
+
+// A signal that ends the viewer while it saves leaves no empty or partial picture behind: the
+// name it took is removed unless the whole picture is in it.
+TEST(ViewerOffScreen, ASignalDuringASaveLeavesNoEmptyPicture) {
+    std::mt19937 random(1224);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ScratchFolder folder;
+        ChildRequest request;
+        request.program = "/usr/bin/env";
+        request.args = {"-C", folder.path(), kView, "c", "--size", "1500x1500"};
+        request.inheritEnvironment = false;
+        request.environment = environmentWith({"SURFACES_DISPLAY=none"});
+        request.input = ChildRequest::Input::bytes;
+        request.inputText = std::string(40, 's');
+        RunningChild child = startChild(request);
+        ASSERT_GT(child.pid, 0);
+        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(50, 400)(random) * 1000));
+        kill(child.pid, round % 2 == 0 ? SIGTERM : SIGINT);
+        finishChild(child);
+        for (const std::string& name : folder.entries()) {
+            EXPECT_EQ(name.rfind("surfaces-view-", 0), 0u) << name;
+            const DecodedPng png = decodePng(readFile(folder.file(name)));
+            EXPECT_TRUE(png.ok) << name << ": " << png.error;
+        }
+    }
 }
 
 TEST(ViewerOffScreen, APlotOfItsOwnIsPrintedBackQuoted) {

@@ -204,28 +204,43 @@ int throughPercent(uint8_t level) {
 // within the sixel palette's rounding. With 16 colours each comes back to its own number; of the
 // 256, some neighbours round to one register colour, so each is compared with its colour as
 // percent gives it, a unit either way allowed for the terminal's own rounding.
-void expectXtermShowsTheFrame(int colors) {
+struct XtermRun {
+    int colors = 16;
+    bool forced = true;  // SURFACES_TERMINAL=sixel; else the viewer asks the terminal
+    const char* geometry = "80x26";
+    const char* maxGraphicSize = nullptr;  // xterm's own limit unless given
+    uint32_t frameHeight = 0;              // the frame's height in pixels, when it matters
+};
+
+void expectXtermShowsTheFrame(const XtermRun& run) {
+    const int colors = run.colors;
+    const bool forced = run.forced;
     for (const char* tool : {"Xvfb", "xdotool", "xterm", "import"}) {
         if (!onPath(tool)) GTEST_SKIP() << "needs " << tool;
     }
-    XvfbServer display("1280x1024x24");
+    XvfbServer display("1600x1200x24");
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     ScratchFolder folder;
     const std::string title = "surfaces-view-xterm-" + std::to_string(getpid());
-    const std::string script =
-        "cd '" + folder.path() + "' && SURFACES_TERMINAL=sixel SURFACES_DISPLAY=terminal " + kView +
-        " a --colors " + std::to_string(colors) + "; echo $? > status; sleep 60";
-    std::vector<std::string> command{"env",     "DISPLAY=" + display.name(),
-                                     "timeout", "120",
-                                     "xterm",   "-ti",
-                                     "vt340",   "-title",
-                                     title,     "-geometry",
-                                     "80x26",   "-b",
-                                     "2",       "-e",
-                                     "sh",      "-c",
+    const std::string script = "cd '" + folder.path() + "' && " +
+                               (forced ? "SURFACES_TERMINAL=sixel" : "unset SURFACES_TERMINAL;") +
+                               " SURFACES_DISPLAY=terminal " + kView + " a --colors " +
+                               std::to_string(colors) + "; echo $? > status; sleep 60";
+    std::vector<std::string> command{"env",        "DISPLAY=" + display.name(),
+                                     "timeout",    "120",
+                                     "xterm",      "-ti",
+                                     "vt340",      "-title",
+                                     title,        "-geometry",
+                                     run.geometry, "-b",
+                                     "2",          "-e",
+                                     "sh",         "-c",
                                      script};
     // A VT340 has 16 colour registers unless told otherwise.
     if (colors == 256) command.insert(command.begin() + 5, {"-xrm", "*numColorRegisters: 256"});
+    if (run.maxGraphicSize != nullptr) {
+        command.insert(command.begin() + 5,
+                       {"-xrm", std::string("*maxGraphicSize: ") + run.maxGraphicSize});
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -266,6 +281,9 @@ void expectXtermShowsTheFrame(int colors) {
     // The frame: scene a turned right once, at the pixels of 80 x 24 cells.
     const DecodedPng frame = decodePng(readFile(folder.file("surfaces-view-1.png")));
     ASSERT_TRUE(frame.ok) << frame.error;
+    if (run.frameHeight != 0) {
+        EXPECT_EQ(frame.height, run.frameHeight);
+    }
     const FunctionSurface rows(sineCosineScene.surface);
     const KeptMesh mesh =
         keepSampled(SampledSurface{&rows, sineCosineScene.xRange, sineCosineScene.yRange});
@@ -303,11 +321,41 @@ void expectXtermShowsTheFrame(int colors) {
 }
 
 TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
-    expectXtermShowsTheFrame(16);
+    expectXtermShowsTheFrame({});
 }
 
 TEST(ViewerInXterm, TheSixelPictureIn256ColoursIsTheFrame) {
-    expectXtermShowsTheFrame(256);
+    XtermRun run;
+    run.colors = 256;
+    expectXtermShowsTheFrame(run);
+}
+
+// Nothing forced: the terminal's answers choose sixel, as they do for the menu program.
+TEST(ViewerInXterm, AskedTheTerminalChoosesSixel) {
+    XtermRun run;
+    run.forced = false;
+    expectXtermShowsTheFrame(run);
+}
+
+// 80 rows of xterm's 13-pixel font hold 1014 pixels above the status line, more than the 1000
+// rows of xterm's largest sixel image: the frame takes the 996 rows of whole bands of six within
+// it, and every one of them shows.
+TEST(ViewerInXterm, ATallTerminalGetsWholeBandsWithinTheSixelLimit) {
+    XtermRun run;
+    run.forced = false;
+    run.geometry = "100x80";
+    run.frameHeight = 996;
+    expectXtermShowsTheFrame(run);
+}
+
+// Asked in the form xterm answers, the terminal's larger limit is used: the whole 1014 rows.
+TEST(ViewerInXterm, ALargerSixelLimitOfTheTerminalIsUsed) {
+    XtermRun run;
+    run.forced = false;
+    run.geometry = "100x80";
+    run.maxGraphicSize = "2000x2000";
+    run.frameHeight = 1014;
+    expectXtermShowsTheFrame(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -246,6 +246,29 @@ TEST_F(ViewerInWindow, ClosingTheWindowEndsWithStatusZero) {
         << output();
 }
 
+// Another client destroys the window (as xdotool windowclose does): the viewer ends as on close.
+TEST_F(ViewerInWindow, AWindowDestroyedByAnotherClientEndsTheViewer) {
+    start({"b"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=30,180,60,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"windowclose", window_}), "");
+    expectEnd();
+    EXPECT_NE(output().find("surfaces-render b --view=30,180,60,100 --png"), std::string::npos)
+        << output();
+}
+
+// A window of 23200 x 23200 pixels has rows more than 2 GiB into the picture: drawn without
+// overflow, and the viewer still takes keys and ends normally.
+TEST_F(ViewerInWindow, AHugeWindowIsDrawnAndTheViewerGoesOn) {
+    start({"a"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window_, "23200", "23200"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 23200x23200")) << title();
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window_, "640", "480"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    ASSERT_EQ(xdotool({"key", "q"}), "");
+    expectEnd();
+}
+
 TEST_F(ViewerInWindow, LosingTheDesktopEndsTheViewer) {
     start({"a"});
     ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
