@@ -40,16 +40,25 @@ void rangeOfMesh(const KeptMesh& mesh, Range& x, Range& y, Range& z) {
     }
 }
 
+// The first and last of `count` coordinates between first and last, as the engine places them.
+void widenPlaced(Range& r, double first, double last, int count) {
+    if (count < 2) {
+        r.widen(first);
+        return;
+    }
+    const int n = count - 1;
+    r.widen(first * n / n);
+    r.widen(last * n / n);
+}
+
 void rangeOfMatrix(const HeightMatrix& m, Range& x, Range& y, Range& z) {
     if (m.vertexX.empty()) {
-        x.widen(m.xFirst);
-        x.widen(m.columns > 1 ? m.xLast : m.xFirst);
+        widenPlaced(x, m.xFirst, m.xLast, m.columns);
     } else {
         for (double v : m.vertexX) x.widen(v);
     }
     if (m.vertexY.empty()) {
-        y.widen(m.yFirst);
-        y.widen(m.rows > 1 ? m.yLast : m.yFirst);
+        widenPlaced(y, m.yFirst, m.yLast, m.rows);
     } else {
         for (double v : m.vertexY) y.widen(v);
     }
@@ -78,6 +87,20 @@ void rangeOfWalk(const SampledSurface& s, int threads, Range& x, Range& y, Range
     });
     for (const Range& r : rows) z.widen(r);
 }
+// The box from the extents, each widened when flat; the colours' range is the heights' own.
+void setBox(Range x, Range y, Range z, RenderOptions& options, FramedPlot& plot) {
+    if (x.empty()) x = {0.0, 0.0};
+    if (y.empty()) y = {0.0, 0.0};
+    if (z.empty()) z = {0.0, 0.0};
+    plot.low = z.low;
+    plot.high = z.high;
+    widenFlatRange(x.low, x.high);
+    widenFlatRange(y.low, y.high);
+    widenFlatRange(z.low, z.high);
+    plot.box = DataBox{x.low, x.high, y.low, y.high, z.low, z.high};
+    chooseFramedView(options);
+    plot.colors = choosePlotColors(options);
+}
 }  // namespace
 
 void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
@@ -97,33 +120,31 @@ void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderO
             rangeOfWalk(sampled, options.threads, x, y, z);
         }
     }
-    if (x.empty()) x = {0.0, 0.0};
-    if (y.empty()) y = {0.0, 0.0};
-    if (z.empty()) z = {0.0, 0.0};
-    plot.low = z.low;
-    plot.high = z.high;
-    widenFlatRange(x.low, x.high);
-    widenFlatRange(y.low, y.high);
-    widenFlatRange(z.low, z.high);
-    plot.box = DataBox{x.low, x.high, y.low, y.high, z.low, z.high};
+    setBox(x, y, z, options, plot);
+}
 
-    const FrameOptions& frame = options.frame;
-    if (!options.viewGiven && !frame.aspectData) {
-        // As the peers' default: from 30 degrees above, x along the front edge growing to the
-        // right, y going back along the right edge, the vertical edges upright (a roll of a half
-        // turn turns the picture so that heights stand up), and a gentle perspective.
-        options.scene.elevation = 30.0;
-        options.scene.roll = 180.0;
-        options.scene.azimuth = 150.0;
-        options.scene.distance = 12.0 * fittedMagnitude(frame.aspect);
-    }
-    const ViewTransform view = makeView(scene.elevation, scene.roll, scene.azimuth, scene.distance);
-    plot.view = frame.aspectData ? view : fitView(view, plot.box, frame.aspect);
-    plot.colors = choosePlotColors(options);
+void measureFramedMesh(const KeptMesh& mesh, RenderOptions& options, FramedPlot& plot) {
+    Range x, y, z;
+    rangeOfMesh(mesh, x, y, z);
+    setBox(x, y, z, options, plot);
+}
+
+void chooseFramedView(RenderOptions& options) {
+    if (options.viewGiven || options.frame.aspectData) return;
+    // As the peers' default: from 30 degrees above, x along the front edge growing to the right,
+    // y going back along the right edge, the vertical edges upright (a roll of a half turn turns
+    // the picture so that heights stand up), and a gentle perspective.
+    options.scene.elevation = 30.0;
+    options.scene.roll = 180.0;
+    options.scene.azimuth = 150.0;
+    options.scene.distance = 12.0 * fittedMagnitude(options.frame.aspect);
 }
 
 bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, FramedPlot& plot) {
     const FrameOptions& frame = options.frame;
+    const SceneDefinition& scene = options.scene;
+    const ViewTransform view = makeView(scene.elevation, scene.roll, scene.azimuth, scene.distance);
+    plot.view = frame.aspectData ? view : fitView(view, plot.box, frame.aspect);
     FrameRequest request;
     request.width = options.width;
     request.height = options.height;
@@ -175,6 +196,16 @@ void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowS
         const SampledSurface sampled{rows, options.scene.xRange, options.scene.yRange};
         drawSampled(sampled, plot.view, layout.screen, shifted, engine);
     }
+    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+}
+
+void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
+                    const EngineOptions& options) {
+    const FrameLayout& layout = plot.layout;
+    if (!layout.valid) return;
+    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
+    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
+    drawKept(mesh, plot.view, layout.screen, shifted, options);
     if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
 }
 

@@ -30,13 +30,23 @@ struct FramedPlot {
 // and the colours.
 void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
                        FramedPlot& plot);
-// Then the frame's layout, with texts as `measure` sets them; false (layout.valid) when the view
-// sends the box nowhere.
+// The same from heights already kept (a program that draws the mesh at many views).
+void measureFramedMesh(const KeptMesh& mesh, RenderOptions& options, FramedPlot& plot);
+// The default view of a box of given proportions, into options.scene, unless a view was given
+// or the plot keeps the data's units (measureFramedPlot calls it).
+void chooseFramedView(RenderOptions& options);
+// Then the surface's view (options.scene with the box's proportions folded in) and the frame's
+// layout, with texts as `measure` sets them; false (layout.valid) when the view sends the box
+// nowhere. Cheap: a program that turns the view calls it again for every view.
 bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, FramedPlot& plot);
 
 // The frame's lines behind the surface, the surface, then the frame's lines in front of it.
 void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,
                     const RenderOptions& options, SegmentSink& sink);
+
+// The same for a kept mesh (of the plot's own surface, or a coarser grid of it), when laid out.
+void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
+                    const EngineOptions& options = {});
 
 // Text sizes as the glyph cache sets them.
 MeasureText measureWith(GlyphCache& cache);
