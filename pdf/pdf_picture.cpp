@@ -88,6 +88,9 @@ bool PdfPicture::finish(std::string& bytes, std::string& error) {
     const cairo_status_t status = cairo_surface_status(s.surface);
     cairo_surface_destroy(s.surface);
     s.surface = nullptr;
+    // cairo keeps the fonts it looked up through fontconfig for the process's life; nothing else
+    // here uses cairo, so they are let go with the page.
+    cairo_debug_reset_static_data();
     if (status != CAIRO_STATUS_SUCCESS) {
         error = cairo_status_to_string(status);
         return false;
