@@ -29,7 +29,7 @@ PlotColors choosePlotColors(const RenderOptions& options) {
         } else {
             colors.table.assign(kPalette, kPalette + kPaletteSize);
             if (light) {
-                for (int i = 8; i < kPaletteSize; ++i) colors.table[i] = darker(kPalette[i]);
+                for (size_t i = 8; i < kPaletteSize; ++i) colors.table[i] = darker(kPalette[i]);
             }
         }
         if (frame.backgroundGiven) colors.table[0] = frame.background;

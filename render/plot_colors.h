@@ -10,7 +10,7 @@
 
 struct PlotColors {
     std::vector<PaletteColor> table;  // every colour number the picture uses, 0 the background
-    FrameColorNumbers frame;                // where the frame and the surface find theirs
+    FrameColorNumbers frame;          // where the frame and the surface find theirs
 };
 
 // The bare screen: the 16 palette colours or the 256 of the map, entry 0 the background (so
