@@ -57,8 +57,8 @@ awk -F, 'NR > 1 { median[$1] = $4 }
 END {
     text = median["text"]; npy = median["npy"]; gp = median["gnuplot"]
     printf "medians: text %.0f ms, npy %.0f ms, gnuplot %.0f ms\n", text * 1000, npy * 1000, gp * 1000
-    printf "gnuplot / text: %.1fx (goal 15x: %s)\n", gp / text, gp / text >= 15 ? "met" : "MISSED"
-    printf "npy / text: %.2f (goal at most 0.33: %s)\n", npy / text, npy / text <= 1 / 3 ? "met" : "MISSED"
+    printf "gnuplot / text: %.1fx (goal 15x: %s)\n", gp / text, (gp / text >= 15) ? "met" : "MISSED"
+    printf "npy / text: %.2f (goal at most 0.33: %s)\n", npy / text, (npy / text <= 1 / 3) ? "met" : "MISSED"
 }' "$work/times.csv"
 
 # The large file: warmed once (into the page cache), then three runs; the median time and the
@@ -73,6 +73,6 @@ sort -n "$work/big.times" | awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
 END {
     s = seconds[2]; rate = 400000000 / s / 1e6
     printf "20000 x 20000 float32 .npy: median %.2f s (%.0f million points/s, goal 100: %s), ",
-        s, rate, rate >= 100 ? "met" : "MISSED"
-    printf "peak %.1f MB (goal under 64: %s); load %s\n", peak / 1024, peak < 65536 ? "met" : "MISSED", load
+        s, rate, (rate >= 100) ? "met" : "MISSED"
+    printf "peak %.1f MB (goal under 64: %s); load %s\n", peak / 1024, (peak < 65536) ? "met" : "MISSED", load
 }'

@@ -120,11 +120,11 @@ void startTerminalMode() {
     stack_t crashStackArea{};
     crashStackArea.ss_sp = crashStack;
     crashStackArea.ss_size = sizeof crashStack;
-    const int onStack = sigaltstack(&crashStackArea, nullptr) == 0 ? SA_ONSTACK : 0;
+    const bool haveCrashStack = sigaltstack(&crashStackArea, nullptr) == 0;
+    const int flags =
+        static_cast<int>(SA_RESETHAND | SA_NODEFER | (haveCrashStack ? SA_ONSTACK : 0u));
     for (const int signal : endingSignals()) {
-        if (!ignoredAtStart(signal)) {
-            install(signal, onFatalSignal, SA_RESETHAND | SA_NODEFER | onStack);
-        }
+        if (!ignoredAtStart(signal)) install(signal, onFatalSignal, flags);
     }
     if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, onStop, SA_RESTART);
     install(SIGCONT, onContinue, SA_RESTART);

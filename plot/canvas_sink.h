@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "plot/engine.h"
 #include "raster/canvas.h"
@@ -22,4 +24,6 @@ private:
     Canvas& canvas_;
     uint8_t colorMask_;
     EngineOptions options_;
+    // The first and last row of each run of segments of a batch, kept between batches.
+    std::vector<std::pair<int16_t, int16_t>> runRows_;
 };

@@ -121,6 +121,11 @@ KeptMesh keepMatrix(const HeightMatrix& matrix);
 bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
               const EngineOptions& options = {});
 
+// The box that plotKept fits to the limits, for a step that draws the same mesh its own way (an
+// opaque surface, say); false, as plotKept, when an extent is zero or no point was measured.
+bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, BoundingBox& box,
+             const EngineOptions& options = {});
+
 // Draws as plotKept, plotSampled and plotMatrix do, but with a screen box the caller chose in
 // place of the measured fit (minima, extents and screen limits as toScreen reads them), so that a
 // plot framed by axes can place the surface inside its frame and colour it on a range of its

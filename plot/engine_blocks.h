@@ -72,7 +72,7 @@ void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& v
 // for the slowest task of each.
 constexpr size_t kChunkColumns = 128;
 // The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
-constexpr size_t kChunksPerThread = 8;
+constexpr size_t kChunksPerThread = 32;
 constexpr size_t kFewestBlockPoints = 8192;
 constexpr size_t kBlockPoints = 32768;
 constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;

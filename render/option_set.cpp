@@ -162,6 +162,9 @@ void addSharedOptions(CLI::App& app, GivenOptions& given) {
     app.add_flag("--no-axes", given.noAxes);
     app.add_flag("--key", given.key);
     app.add_flag("--no-key", given.noKey);
+    app.add_flag("--hidden", given.hidden);
+    app.add_flag("--fill", given.fill);
+    app.add_flag("--no-mesh", given.noMesh);
     app.add_flag("-h,--help", given.help);
     app.add_flag("--version", given.version);
     app.add_option("scene", given.scenes);

@@ -15,9 +15,19 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
-# A finished skipped test in Google Test's output, and the reason printed before it.
+# A finished skipped test in Google Test's output, and the same with the reason printed before it.
 GTEST_SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+) \(\d+ ms\)$", re.M)
-GTEST_REASON = re.compile(r"^[^\n]*: Skipped\n(.*?)\n?\[  SKIPPED \]", re.M | re.S)
+GTEST_SKIP_WITH_REASON = re.compile(
+    r"^[^\n]*: Skipped\n(.*?)\n?^\[  SKIPPED \] (\S+) \(\d+ ms\)$", re.M | re.S)
+# Room for a passing test's whole output in ctest's record, where a skip inside it would show.
+OUTPUT_KEPT = str(1 << 20)
+
+
+def gtest_skips(output):
+    """(name, reason) of each skipped test in Google Test's output."""
+    reasons = {found.group(2): " ".join(found.group(1).split())
+               for found in GTEST_SKIP_WITH_REASON.finditer(output)}
+    return [(name, reasons.get(name) or "no reason given") for name in GTEST_SKIPPED.findall(output)]
 
 
 def last_line(text):
@@ -25,27 +35,21 @@ def last_line(text):
     return lines[-1] if lines else ""
 
 
-def reason_of(output, fallback):
-    found = GTEST_REASON.search(output)
-    if found:
-        return " ".join(found.group(1).split()) or fallback
-    return last_line(output) or fallback
-
-
 def skips_in(junit_path):
     """(name, reason) of every skip that ctest recorded."""
     for case in ElementTree.parse(junit_path).getroot().iter("testcase"):
+        name = case.get("name")
         output = case.findtext("system-out") or ""
-        if case.get("status") == "disabled":
-            yield case.get("name"), "disabled"
-            continue
         skipped = case.find("skipped")
-        if skipped is not None:
+        if case.get("status") == "disabled":
+            yield name, "disabled"
+        elif skipped is not None:
             if case.get("status") == "notrun" and "SKIP" in (skipped.get("message") or ""):
-                yield case.get("name"), reason_of(output, skipped.get("message"))
-            continue
-        for inner in GTEST_SKIPPED.findall(output):
-            yield inner, f"skipped inside {case.get('name')}: {reason_of(output, 'no reason')}"
+                inner = gtest_skips(output)
+                yield name, inner[0][1] if inner else last_line(output) or skipped.get("message")
+        else:
+            for inner, reason in gtest_skips(output):
+                yield inner, f"skipped inside {name}: {reason}"
 
 
 def main(arguments):
@@ -53,7 +57,8 @@ def main(arguments):
     in_ci = os.environ.get("CI") == "true"
     with tempfile.TemporaryDirectory(prefix="surfaces-ctest-") as folder:
         junit = os.path.join(folder, "results.xml")
-        status = subprocess.call(["ctest", *arguments, "--output-junit", junit])
+        status = subprocess.call(["ctest", *arguments, "--output-junit", junit,
+                                  "--test-output-size-passed", OUTPUT_KEPT])
         if not os.path.exists(junit):
             return status or 1
         skips = list(skips_in(junit))

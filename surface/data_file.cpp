@@ -25,6 +25,8 @@ constexpr FormatName kFormats[] = {{"matrix", DataFormat::matrix},
                                    {"matrix-xy", DataFormat::coordinateMatrix},
                                    {"npy", DataFormat::npy}};
 
+constexpr long long kStreamedValues = 1 << 22;
+
 double evenCoordinate(double first, double last, int index, int count) {
     if (count < 2) return first;
     return (first * (count - 1 - index) + last * index) / (count - 1);
@@ -42,20 +44,12 @@ bool readNpy(std::FILE* stream, const std::string& prefix, const std::string& pa
     const long long count = header.rows * header.columns;
     struct stat st {};
     const bool regular = path != "-" && fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode);
-    const bool large = count > kMaxHeights || header.rows > INT32_MAX || header.columns > INT32_MAX;
+    const bool fits = header.rows <= INT32_MAX && header.columns <= INT32_MAX;
     HeightMatrix& m = grid.matrix;
-    if (large || (options.allowStreaming && regular && !header.fortranOrder && count > (1 << 22))) {
-        if (!options.allowStreaming || !regular || header.fortranOrder || header.rows > INT32_MAX ||
-            header.columns > INT32_MAX) {
-            error = name + ": a NumPy array of " + std::to_string(header.rows) + " x " +
-                    std::to_string(header.columns) + " values, more than " +
-                    std::to_string(kMaxHeights) + " to hold" +
-                    (header.fortranOrder ? " (a larger one is drawn from its file in C order: "
-                                           "numpy.ascontiguousarray)"
-                     : !regular          ? " (a larger one is drawn from a file, not from a stream)"
-                                         : "");
-            return false;
-        }
+    // Held as doubles a value takes eight bytes: a large array is drawn from its file where it
+    // can be, row by row where it lies.
+    if (options.allowStreaming && regular && !header.fortranOrder && fits &&
+        count > kStreamedValues) {
         grid.streamed = NpyFile::open(path, header, name, error);
         if (!grid.streamed) return false;
         m.columns = static_cast<int>(header.columns);
@@ -65,6 +59,18 @@ bool readNpy(std::FILE* stream, const std::string& prefix, const std::string& pa
         m.yFirst = 0.0;
         m.yLast = m.rows - 1.0;
         return true;
+    }
+    if (count > kMaxHeights || !fits) {
+        const char* hint = !options.allowStreaming ? ""
+                           : header.fortranOrder
+                               ? " (a larger one is drawn from its file in C order: "
+                                 "numpy.ascontiguousarray)"
+                           : !regular ? " (a larger one is drawn from a file, not from a stream)"
+                                      : "";
+        error = name + ": a NumPy array of " + std::to_string(header.rows) + " x " +
+                std::to_string(header.columns) + " values, more than " +
+                std::to_string(kMaxHeights) + " to hold" + hint;
+        return false;
     }
     return readNpyHeights(stream, header, name, m, error);
 }
@@ -101,7 +107,8 @@ bool readText(std::FILE* stream, const std::string& prefix, const std::string& n
         case DataFormat::coordinateMatrix:
             return tableAsCoordinateMatrix(table, name, grid, error);
         default:
-            return tableAsMatrix(table, grid, error);
+            tableAsMatrix(table, grid);
+            return true;
     }
 }
 }  // namespace

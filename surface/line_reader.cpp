@@ -109,6 +109,10 @@ bool LineReader::next(std::string_view& line) {
             ++lineNumber_;
             return fail("a line longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
         }
+        if (lineNumber_ == kMaxLines) {
+            ++lineNumber_;
+            return fail("more than " + std::to_string(kMaxLines) + " lines");
+        }
         ++lineNumber_;
         line = std::string_view(buffer_.data() + begin_, length);
         begin_ += used;

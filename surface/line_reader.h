@@ -9,11 +9,13 @@
 // instead of filling memory.
 constexpr size_t kMaxLineBytes = size_t{64} << 20;
 constexpr long long kMaxTextBytes = 64LL << 30;
+constexpr long long kMaxLines = 200000000;
 
 // Reads a stream line by line: "\n", "\r\n" and a lone "\r" each end a line, a UTF-8
 // byte-order mark before the first line is skipped, and the last line needs no end. A line
-// longer than kMaxLineBytes, a NUL byte (a binary file) or more than kMaxTextBytes end the
-// reading with one line in error() that starts with the stream's name and the line number.
+// longer than kMaxLineBytes, a NUL byte (a binary file), more than kMaxLines lines or more than
+// kMaxTextBytes end the reading with one line in error() that starts with the stream's name and
+// the line number.
 class LineReader {
 public:
     // `prefix` holds the stream's first bytes when they were already taken from it.

@@ -11,9 +11,10 @@ bool isBlankLine(std::string_view& line);
 
 // Splits a line into fields. In a line with a comma, fields are separated by commas, blanks
 // around each one dropped (an empty field, between commas or before a leading or after a
-// trailing comma, is an empty view); otherwise by blanks. A field in double quotes (a CSV writer's, "" standing for one quote) is
-// given without them, and may hold blanks and commas. False with the reason when the line mixes
-// commas inside numbers with blanks between fields (decimal commas) or a quote is not closed.
+// trailing comma, is an empty view); otherwise by blanks. A field in double quotes (a CSV writer's,
+// "" standing for one quote) is given without them, and may hold blanks and commas. False with the
+// reason when the line mixes commas inside numbers with blanks between fields (decimal commas) or a
+// quote is not closed.
 bool splitFields(std::string_view line, std::vector<std::string_view>& fields, std::string& scratch,
                  std::string& reason);
 

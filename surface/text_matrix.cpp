@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-bool tableAsMatrix(TextTable& table, DataGrid& grid, std::string& error) {
-    (void)error;
+void tableAsMatrix(TextTable& table, DataGrid& grid) {
     HeightMatrix& m = grid.matrix;
     m.columns = table.columns;
     m.rows = static_cast<int>(table.rows);
@@ -14,7 +13,6 @@ bool tableAsMatrix(TextTable& table, DataGrid& grid, std::string& error) {
     m.yFirst = 0.0;
     m.yLast = m.rows - 1.0;
     grid.columnNames = std::move(table.names);
-    return true;
 }
 
 bool tableAsCoordinateMatrix(TextTable& table, const std::string& name, DataGrid& grid,

@@ -8,7 +8,7 @@
 
 // The table's rows as the matrix's rows, the first line as row 0; blank lines are skipped.
 // Moves the table's numbers.
-bool tableAsMatrix(TextTable& table, DataGrid& grid, std::string& error);
+void tableAsMatrix(TextTable& table, DataGrid& grid);
 
 // The table as gnuplot's nonuniform matrix: the first row holds the columns' x (its first
 // number, the count of columns, is ignored), the first column the rows' y, the rest the heights.

@@ -61,7 +61,7 @@ bool parseRow(std::string_view content, const RowShape& shape, double* out,
 
 // Lines gathered for parsing in parallel: their text end to end, and where each one starts.
 constexpr size_t kBatchBytes = size_t{4} << 20;
-constexpr size_t kLinesATask = 256;
+constexpr size_t kTaskBytes = size_t{64} << 10;
 
 struct PendingLine {
     size_t offset;
@@ -157,6 +157,7 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
     std::string batch;
     std::vector<PendingLine> pending;
     std::vector<std::pair<long long, std::string>> failures;
+    std::vector<size_t> taskStarts;
     while (table.rows > 0 && reader.error().empty()) {
         batch.clear();
         pending.clear();
@@ -191,14 +192,24 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
 
         const size_t done = table.values.size();
         table.values.resize(done + pending.size() * columns);
-        const size_t tasks = (pending.size() + kLinesATask - 1) / kLinesATask;
+        // Tasks of about the same amount of text, however long the lines.
+        taskStarts.clear();
+        size_t taskBytes = kTaskBytes;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            if (taskBytes >= kTaskBytes) {
+                taskStarts.push_back(i);
+                taskBytes = 0;
+            }
+            taskBytes += pending[i].length + 1;
+        }
+        taskStarts.push_back(pending.size());
+        const size_t tasks = taskStarts.size() - 1;
         failures.assign(tasks, {0, std::string()});
         parallelFor(tasks, threadCount(0), [&](size_t task) {
             std::vector<std::string_view> taskFields;
             std::string taskScratch;
             std::string taskReason;
-            const size_t end = std::min(pending.size(), (task + 1) * kLinesATask);
-            for (size_t i = task * kLinesATask; i < end; ++i) {
+            for (size_t i = taskStarts[task]; i < taskStarts[task + 1]; ++i) {
                 const PendingLine& p = pending[i];
                 if (!parseRow(std::string_view(batch.data() + p.offset, p.length), shape,
                               table.values.data() + done + i * columns, taskFields, taskScratch,

@@ -124,8 +124,8 @@ private:
                                    static_cast<size_t>(imageHeight));
         uint8_t* out = image.data();
         for (int y = 0; y < imageHeight; ++y) {
-            const uint8_t* in =
-                canvas.pixels.data() + static_cast<size_t>(y / blockY) * canvas.width;
+            const uint8_t* in = canvas.pixels.data() +
+                                static_cast<size_t>(y / blockY) * static_cast<size_t>(canvas.width);
             for (int x = 0; x < imageWidth; ++x) *out++ = in[x / blockX];
         }
         return encodeTerminalPixels(image.data(), imageWidth, imageHeight, colors_, count_, format_,

@@ -28,6 +28,20 @@ struct Plotted {
     std::vector<LineCall> lines;
 };
 
+// A matrix plotted by the engine on `threads` threads: from the matrix itself, or from the mesh
+// kept of it.
+inline Plotted matrixPlot(const HeightMatrix& matrix, bool kept, const ViewTransform& view,
+                          PlotLimits limits, int threads) {
+    RecordingSink sink;
+    EngineOptions options;
+    options.threads = threads;
+    Plotted out;
+    out.drawn = kept ? plotKept(keepMatrix(matrix), view, limits, sink, options)
+                     : plotMatrix(matrix, view, limits, sink, options);
+    out.lines = sink.lines;
+    return out;
+}
+
 inline void expectSameLines(const std::vector<LineCall>& expected,
                             const std::vector<LineCall>& actual) {
     ASSERT_EQ(actual.size(), expected.size());

@@ -345,13 +345,7 @@ TEST(Engine, DrawsMatricesAsTheirKeptMeshAtEveryThreadCount) {
         const HeightMatrix matrix = holedMatrix(size.columns, size.rows);
         const Plotted expected = plainKept(keepMatrix(matrix), view, kScreen);
         for (int threads : kThreadCounts) {
-            RecordingSink sink;
-            EngineOptions options;
-            options.threads = threads;
-            Plotted actual;
-            actual.drawn = plotMatrix(matrix, view, kScreen, sink, options);
-            actual.lines = sink.lines;
-            expectSamePlot(expected, actual);
+            expectSamePlot(expected, matrixPlot(matrix, false, view, kScreen, threads));
         }
     }
 }

@@ -16,33 +16,14 @@ constexpr int kThreadCounts[] = {1, 2, 7, 15};
 constexpr PlotLimits kScreen{639, 479, 15};
 constexpr double kPi = 3.14159265358979323846;
 
-Plotted matrixPlot(const HeightMatrix& matrix, const ViewTransform& view, int threads) {
-    RecordingSink sink;
-    EngineOptions options;
-    options.threads = threads;
-    Plotted out;
-    out.drawn = plotMatrix(matrix, view, kScreen, sink, options);
-    out.lines = sink.lines;
-    return out;
-}
-
-Plotted keptPlot(const HeightMatrix& matrix, const ViewTransform& view, int threads) {
-    RecordingSink sink;
-    EngineOptions options;
-    options.threads = threads;
-    Plotted out;
-    out.drawn = plotKept(keepMatrix(matrix), view, kScreen, sink, options);
-    out.lines = sink.lines;
-    return out;
-}
-
 // Every way of drawing a matrix gives the expected plot, at every thread count.
 void expectEveryWay(const Plotted& expected, const HeightMatrix& matrix,
                     const ViewTransform& view) {
     for (int threads : kThreadCounts) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        expectSamePlot(expected, matrixPlot(matrix, view, threads));
-        expectSamePlot(expected, keptPlot(matrix, view, threads));
+        for (const bool kept : {false, true}) {
+            expectSamePlot(expected, matrixPlot(matrix, kept, view, kScreen, threads));
+        }
     }
 }
 
@@ -57,7 +38,7 @@ TEST(VertexCoordinates, UniformCoordinatesWrittenOutPlotAsTheUniformMatrix) {
     const struct { int columns, rows; } sizes[] = {{3, 2}, {700, 60}, {40, 900}};
     for (const auto& size : sizes) {
         const HeightMatrix uniform = holedMatrix(size.columns, size.rows);
-        const Plotted expected = matrixPlot(uniform, view, 1);
+        const Plotted expected = matrixPlot(uniform, false, view, kScreen, 1);
         ASSERT_TRUE(expected.drawn);
         std::vector<double> xs, ys;
         for (int k = 0; k < size.rows; ++k) {
@@ -159,7 +140,7 @@ TEST(VertexCoordinates, CoordinatesThatAreNotFiniteAreHoles) {
         holedHeights.heights[vertices[n]] = nan;
         (n % 2 == 0 ? holedCoordinates.vertexX : holedCoordinates.vertexY)[vertices[n]] = bad[n];
     }
-    const Plotted expected = matrixPlot(holedHeights, view, 1);
+    const Plotted expected = matrixPlot(holedHeights, false, view, kScreen, 1);
     ASSERT_TRUE(expected.drawn);
     ASSERT_LT(expected.lines.size(), projectedVertexByVertex(grid, view).lines.size());
     expectEveryWay(expected, holedCoordinates, view);

@@ -18,11 +18,7 @@ TEST(PalettePng, ReadsBackWithEveryIndexAndTheColourMap) {
     EXPECT_EQ(png.bitDepth, 8);
     EXPECT_EQ(png.indices, pixels);
     ASSERT_EQ(png.palette.size(), 256u);
-    for (int i = 0; i < 256; ++i) {
-        const PaletteColor& c = kInferno[i];
-        EXPECT_EQ(png.palette[static_cast<size_t>(i)],
-                  static_cast<uint32_t>(c.red << 16 | c.green << 8 | c.blue));
-    }
+    EXPECT_EQ(png.palette, paletteRgb(kInferno, kInfernoSize));
 }
 
 TEST(PalettePng, HonoursThePitch) {

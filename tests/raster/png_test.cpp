@@ -51,12 +51,7 @@ void expectPngOf(const Picture& picture, const std::string& bytes) {
     EXPECT_EQ(png.height, 480u);
     EXPECT_EQ(png.bitDepth, 4);
     EXPECT_EQ(png.colorType, PNG_COLOR_TYPE_PALETTE);
-    ASSERT_EQ(png.palette.size(), 16u);
-    for (int i = 0; i < kPaletteSize; ++i) {
-        EXPECT_EQ(png.palette[static_cast<size_t>(i)],
-                  static_cast<uint32_t>(kPalette[i].red << 16 | kPalette[i].green << 8 |
-                                        kPalette[i].blue));
-    }
+    EXPECT_EQ(png.palette, paletteRgb(kPalette, kPaletteSize));
     ASSERT_EQ(png.indices.size(), picture.pixels.size());
     const auto mismatch =
         std::mismatch(png.indices.begin(), png.indices.end(), picture.pixels.begin());

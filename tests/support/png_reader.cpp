@@ -35,7 +35,7 @@ bool decodeInto(png_structp png, png_infop info, Source& source, DecodedPng& out
         out.palette.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             out.palette[static_cast<size_t>(i)] =
-                static_cast<uint32_t>(colors[i].red << 16 | colors[i].green << 8 | colors[i].blue);
+                rgbOf({colors[i].red, colors[i].green, colors[i].blue});
         }
     }
     png_set_packing(png);  // one byte a pixel

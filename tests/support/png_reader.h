@@ -5,6 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "raster/palette.h"
+
+// A palette colour as decodePng gives it, 0xRRGGBB, and a whole palette so.
+inline uint32_t rgbOf(const PaletteColor& c) {
+    return static_cast<uint32_t>(c.red << 16 | c.green << 8 | c.blue);
+}
+inline std::vector<uint32_t> paletteRgb(const PaletteColor* colors, int count) {
+    std::vector<uint32_t> rgb;
+    for (int i = 0; i < count; ++i) rgb.push_back(rgbOf(colors[i]));
+    return rgb;
+}
+
 struct DecodedPng {
     bool ok = false;
     std::string error;

@@ -64,6 +64,7 @@ expect "outside CI" skips 0 "" "" \
   "skip: SkipProbe.Skips: the probe always skips [skipped]" \
   "skip: Probe.NoClient: no client here [skipped]" \
   "skip: SkipProbe.Skips: skipped inside Probe.Whole: the probe always skips [skipped]" \
+  "skip: SkipProbe.SkipsAfterMuchOutput: skipped inside Probe.Whole: the probe skips late" \
   "skip: Probe.Disabled: disabled [skipped]" "!FAILS THE RUN"
 expect "CI=false" skips 0 false "" "[skipped]" "!FAILS THE RUN"
 expect "in CI" skips 1 true "" \
@@ -71,14 +72,16 @@ expect "in CI" skips 1 true "" \
   "skip: Probe.NoClient: no client here [FAILS THE RUN]" \
   "skip: SkipProbe.Skips: skipped inside Probe.Whole: the probe always skips [FAILS THE RUN]" \
   "skip: Probe.Disabled: disabled [FAILS THE RUN]" \
-  "4 test(s) skipped in CI without being listed in .ci/run"
-expect "in CI, one allowed" skips 1 true "SkipProbe.Skips" \
+  "skip: SkipProbe.SkipsAfterMuchOutput: skipped inside Probe.Whole: the probe skips late [FAILS THE RUN]" \
+  "5 test(s) skipped in CI without being listed in .ci/run"
+expect "in CI, one allowed" skips 1 true "SkipProbe.Skips SkipProbe.SkipsAfterMuchOutput" \
   "skip: SkipProbe.Skips: the probe always skips [allowed]" \
   "skip: Probe.NoClient: no client here [FAILS THE RUN]" \
   "2 test(s) skipped in CI"
-expect "in CI, all allowed" skips 0 true $'SkipProbe.Skips\n  Probe.NoClient Probe.Disabled OtherTest.NeverRun' \
+expect "in CI, all allowed" skips 0 true $'SkipProbe.Skips\n  Probe.NoClient Probe.Disabled SkipProbe.SkipsAfterMuchOutput OtherTest.NeverRun' \
   "[allowed]" "skip: OtherTest.NeverRun is allowed to skip but ran" "!FAILS THE RUN"
-expect "a failure, all skips allowed" fails 1 true "SkipProbe.Skips Probe.NoClient Probe.Disabled" \
+expect "a failure, all skips allowed" fails 1 true \
+  "SkipProbe.Skips Probe.NoClient Probe.Disabled SkipProbe.SkipsAfterMuchOutput" \
   "!FAILS THE RUN"
 expect "a failure outside CI" fails 1 "" ""
 

@@ -1,5 +1,9 @@
-// A test binary that always skips one test, for the check of how the suite's runner treats skips.
+// A test binary that skips two of its tests, one after much output, for the check of how the
+// suite's runner treats skips.
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
 
 TEST(SkipProbe, Skips) {
     GTEST_SKIP() << "the probe always skips";
@@ -7,4 +11,9 @@ TEST(SkipProbe, Skips) {
 
 TEST(SkipProbe, Passes) {
     SUCCEED();
+}
+
+TEST(SkipProbe, SkipsAfterMuchOutput) {
+    for (int line = 0; line < 200; ++line) std::cout << std::string(60, '.') << "\n";
+    GTEST_SKIP() << "the probe skips late";
 }

@@ -199,7 +199,7 @@ TEST(RenderDataFormats, RefusesWhatItCannotReadInOneLine) {
                        "not a NumPy file: it starts with");
 }
 
-TEST(RenderDataFormats, EndsALineWithoutEndWithAClearLine) {
+TEST(RenderDataFormats, EndsEndlessInputWithAClearLine) {
     ScratchFolder folder;
     {
         std::ofstream out(folder.file("endless.txt"), std::ios::binary);
@@ -208,6 +208,10 @@ TEST(RenderDataFormats, EndsALineWithoutEndWithAClearLine) {
     }
     expectOneErrorLine(runTool({"--data", "-"}, "", folder.file("endless.txt")),
                        "standard input:1: a line longer than 64 MiB");
+    // Endless blank lines end too.
+    expectOneErrorLine(
+        runCommandLine({"sh", "-c", std::string("yes '' | ") + SURFACES_RENDER + " --data -"}),
+        "standard input:200000001: more than 200000000 lines");
 }
 
 namespace {
@@ -257,6 +261,10 @@ TEST(RenderDataFormats, DrawsALargeNpyFromItsFileAsFromMemory) {
 // A .npy too large to hold as doubles is drawn from its file: a sparse 2 GiB file of 16384 x
 // 16384 float64, zero but for its first and last rows, read at flat memory.
 TEST(RenderDataFormats, DrawsATwoGigabyteNpyAtFlatMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "268 million points take minutes under the address sanitizer; the release "
+                    "build's run checks them";
+#endif
     ScratchFolder folder;
     const long long side = 16384;
     const std::string start = npyStart(side, side);

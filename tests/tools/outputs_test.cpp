@@ -96,11 +96,7 @@ TEST(RenderOutputs, DrawsIn256ColoursOfTheColourMap) {
     ASSERT_TRUE(png.ok) << png.error;
     EXPECT_EQ(png.bitDepth, 8);
     ASSERT_EQ(png.palette.size(), 256u);
-    for (int i = 0; i < 256; ++i) {
-        const PaletteColor& c = kInferno[i];
-        EXPECT_EQ(png.palette[static_cast<size_t>(i)],
-                  static_cast<uint32_t>(c.red << 16 | c.green << 8 | c.blue));
-    }
+    EXPECT_EQ(png.palette, paletteRgb(kInferno, kInfernoSize));
     // Scene c's heights run from 0 to 16, so colours run from 0 to 255, the top one included.
     std::set<int> colours;
     for (const auto& s : parseLog(readFile(folder.file("c.lines")))) colours.insert(s[0]);
@@ -138,12 +134,8 @@ void expectSvgShowsThePng(const std::string& svgPath, const std::string& pngPath
     ASSERT_EQ(svg.height, png.height);
 
     std::set<uint32_t> palette;
-    for (int i = 0; i < count; ++i) {
-        palette.insert(
-            static_cast<uint32_t>(colors[i].red << 16 | colors[i].green << 8 | colors[i].blue));
-    }
-    const uint32_t background = *palette.find(
-        static_cast<uint32_t>(colors[0].red << 16 | colors[0].green << 8 | colors[0].blue));
+    for (int i = 0; i < count; ++i) palette.insert(rgbOf(colors[i]));
+    const uint32_t background = *palette.find(rgbOf(colors[0]));
     size_t litPng = 0, litBoth = 0, sameColour = 0, litSvg = 0, blended = 0;
     for (size_t i = 0; i + 2 < png.pixels.size(); i += 3) {
         const auto rgb = [&](const std::vector<unsigned char>& p) {
@@ -181,9 +173,11 @@ TEST(RenderOutputs, SvgShowsTheSameSegmentsAsThePng) {
           "--aspect=data"},
          kInferno,
          kInfernoSize},
+        // Zoomed in, segments reach beyond the picture on every side.
+        {{"c", "--zoom", "3"}, kPalette, kPaletteSize},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.front());
+        SCOPED_TRACE(testing::PrintToString(c.args));
         ScratchFolder folder;
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--svg", folder.file("p.svg"), "--png", folder.file("p.png"),
