@@ -102,10 +102,7 @@ int render(RenderOptions options) {
         options.frame.framed = false;
     }
     // The opaque pictures fit the surface themselves: they are drawn without the frame.
-    if (opaque && options.frame.framed) {
-        std::fprintf(stderr, "surfaces-render: note: --hidden and --fill draw no frame\n");
-        options.frame.framed = false;
-    }
+    if (opaque) options.frame.framed = false;
     const bool framed = options.frame.framed;
     // fontconfig reads its configuration for some milliseconds: meanwhile the heights are
     // evaluated, and the font is awaited only when the frame is laid out.
