@@ -59,13 +59,6 @@ constexpr Refused kRefused[] = {
     {"--svg", "s saves the picture as a PNG, S as SVG"},
     {"--exact", "it always draws with the engine"},
     {"--pdf", "s saves the picture as a PNG, S as SVG"},
-    {"--axes", "it shows the bare surface; surfaces-render draws the frame"},
-    {"--key", "it shows the bare surface; surfaces-render draws the frame"},
-    {"--title", "it shows the bare surface; surfaces-render draws the frame"},
-    {"--xlabel", "it shows the bare surface; surfaces-render draws the frame"},
-    {"--ylabel", "it shows the bare surface; surfaces-render draws the frame"},
-    {"--zlabel", "it shows the bare surface; surfaces-render draws the frame"},
-    {"--aspect", "it shows the data in its own units"},
 };
 
 bool refusedOption(const std::string& arg, std::string& error) {
@@ -113,15 +106,6 @@ bool parseViewerOptions(const std::vector<std::string>& args, ViewerOptions& opt
     addSharedOptions(app, given);
     RenderOptions& render = options.render;
     if (!parseOptionSet(app, given, args, render, error)) return false;
-    // The viewer turns the bare surface in the data's units; the command it prints says so, as
-    // the render tool frames a formula or a data file unless told otherwise.
-    if (render.source != SurfaceSource::builtin && given.scenes.empty()) {
-        for (const char* arg : {"--no-axes", "--aspect=data"}) {
-            bool present = false;
-            for (const std::string& a : args) present = present || a == arg;
-            if (!present) options.surfaceArgs.push_back(arg);
-        }
-    }
     options.help = render.help;
     options.version = render.version;
     options.width = render.width;
