@@ -128,6 +128,12 @@ Workers& workers() {
 }  // namespace
 
 int threadCount(int requested) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A WebAssembly build without threads has the calling thread alone, however many cores the
+    // browser reports: starting a std::thread there aborts.
+    (void)requested;
+    return 1;
+#endif
     if (requested > 0) return std::min(requested, kMostThreads);
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMostThreads);

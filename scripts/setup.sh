@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for what is asked: run (build and use the
-# programs), test (run adds the tests' clients, servers and parsers) or bench (test adds the
-# benchmarks and their peers). Without an argument: everything.
-# usage: scripts/setup.sh [run|test|bench]
+# programs), web (run adds emscripten for the web page, Chromium and node for its test, and the
+# test's npm packages), test (web adds the tests' clients, servers and parsers) or bench (test
+# adds the benchmarks and their peers). Without an argument: everything.
+# usage: scripts/setup.sh [run|web|test|bench]
 set -euo pipefail
+cd "$(dirname "$0")/.."
 what=${1:-bench}
 
 # Building and running the programs: compiler and build tools, the libraries they link, and
@@ -13,6 +15,9 @@ run_packages=(
   libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo libchafa-dev libpng-dev zlib1g-dev
   libcli11-dev libmuparser-dev help2man man-db
 )
+# The web page: emscripten builds it; Chromium and node (with npm) test it.
+web_packages=(emscripten chromium nodejs)
+command -v npm >/dev/null || web_packages+=(npm)
 # The tests: GoogleTest, clang (CI builds with it too), the display servers, terminal emulators
 # and clients the tests drive, and real readers of what the programs write (ImageMagick, rsvg,
 # numpy, gnuplot's own tables).
@@ -28,20 +33,31 @@ bench_packages=(libbenchmark-dev libxtst-dev hyperfine gnuplot-nox)
 
 case "$what" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: scripts/setup.sh [run|test|bench]" >&2; exit 2 ;;
+  web) packages=("${run_packages[@]}" "${web_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  bench)
+    packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}")
+    ;;
+  *) echo "usage: scripts/setup.sh [run|web|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-echo "setup: installing ${missing[*]}" >&2
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The browser test's npm packages, exactly as its lock file names them.
+if [ "$what" != run ]; then
+  installed=tests/browser/node_modules/.package-lock.json
+  if [ ! -f "$installed" ] || [ tests/browser/package-lock.json -nt "$installed" ]; then
+    npm ci --prefix tests/browser --no-audit --no-fund --loglevel=error
+  fi
+fi

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "text/float_text.h"
+
 namespace {
 // The power of ten of the number's first nonzero digit, for a text that from_chars has already
 // read in full as a finite decimal: digits, an optional point, an optional exponent.
@@ -52,7 +54,7 @@ DecimalResult readDecimal(std::string_view text, double& value) {
         negative = true;
     }
     double read = 0.0;
-    const auto [rest, code] = std::from_chars(begin, end, read, std::chars_format::general);
+    const auto [rest, code] = readDouble(begin, end, read);
     if (rest != end || text.empty()) return DecimalResult::notANumber;
     if (code == std::errc::result_out_of_range) {
         const std::string_view digits(begin + (negative ? 1 : 0),
@@ -67,7 +69,5 @@ DecimalResult readDecimal(std::string_view text, double& value) {
 }
 
 std::string shortestText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return shortestDecimal(value);
 }

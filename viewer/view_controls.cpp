@@ -2,10 +2,10 @@
 #include "viewer/view_controls.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "render/zoom.h"
+#include "text/float_text.h"
 
 namespace {
 using console::KeyName;
@@ -150,10 +150,7 @@ Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
             if (event.width <= 0 || event.height <= 0) return Effect::none;
             state.width = event.width;
             state.height = event.height;
-            // A zoom the new size cannot hold becomes the largest it can, as drawn.
-            while (state.view.zoom > zoomLimit(state) &&
-                   stepZoom(state, false) == Effect::changed) {
-            }
+            fitZoom(state);
             return Effect::changed;
         case CanvasEvent::Kind::expose:
             return Effect::none;
@@ -169,14 +166,21 @@ ViewerStep drawStep(const ViewerState& state) {
 }
 }  // namespace
 
+void fitZoom(ViewerState& state) {
+    const double limit = zoomLimit(state);
+    for (double* zoom : {&state.view.zoom, &state.start.zoom}) {
+        if (*zoom <= limit) continue;
+        double fitted = kZoomSteps[0];
+        for (const double step : kZoomSteps) {
+            if (step <= limit) fitted = step;
+        }
+        *zoom = fitted;
+    }
+}
+
 double roundedDistance(double distance) {
     if (!std::isfinite(distance)) return distance;
-    char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, distance,
-                                       std::chars_format::general, kDistanceDigits);
-    double rounded = distance;
-    std::from_chars(buffer, written.ptr, rounded);
-    return rounded;
+    return roundedToDigits(distance, kDistanceDigits);
 }
 
 std::vector<ViewerStep> planSteps(ViewerState& state, bool drawn,
