@@ -4,7 +4,7 @@
 // plot and the bytes that draw it, as sixels (10 x 20 pixel cells, at most 1000 x 1000 pixels) and
 // as symbols (two by four canvas pixels a cell). And frames while turning a 4000 x 4000 grid at
 // 1920 x 1080, with the viewer's choice of a coarser grid from the last frames' cost: the slowest
-// frame must stay within 16 ms.
+// frame must stay within 16 ms. And scene c's frame drawn opaque at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -164,7 +164,30 @@ void turningFrame(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
     state.counters["full_points"] = static_cast<double>(meshPoints(mesh));
 }
+
+// A viewer frame of scene c drawn opaque (h, or f for filled cells) at 1920 x 1080 on all threads.
+void opaqueFrame(benchmark::State& state) {
+    const bool fill = state.range(0) == 1;
+    const SceneDefinition& scene = mandelbrotScene;
+    const FunctionSurface rows(scene.surface);
+    const KeptMesh mesh = keepSampled(SampledSurface{&rows, scene.xRange, scene.yRange});
+    ViewState view{scene.elevation, scene.roll, scene.azimuth, scene.distance, 1.0,
+                   !fill,           fill,       true};
+    Canvas canvas;
+    for (auto _ : state) {
+        view.azimuth = view.azimuth + 1.0;
+        benchmark::DoNotOptimize(drawFrame(mesh, view, 1920, 1080, canvas, EngineOptions{}, 16));
+        benchmark::ClobberMemory();
+    }
+}
 }  // namespace
+
+BENCHMARK(opaqueFrame)
+    ->ArgName("fill")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(turningFrame)
     ->ArgName("threads")
