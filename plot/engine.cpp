@@ -253,6 +253,13 @@ bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits
     return plotSource(source, view, limits, sink, threadCount(options.threads));
 }
 
+bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, BoundingBox& box,
+             const EngineOptions& options) {
+    KeptSource source(mesh);
+    box = measureMesh(source, view, threadCount(options.threads));
+    return fitToScreen(box, limits.maxX, limits.maxY, limits.maxColor) != 0;
+}
+
 bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotLimits limits,
                  SegmentSink& sink, const EngineOptions& options) {
     if (!walkEnds(surface.xRange) || !walkEnds(surface.yRange)) return false;

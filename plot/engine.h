@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/view.h"
+#include "plot/surface_plot.h"
 
 // A surface evaluated a row of points at a time. Called from several threads at once, each call
 // with its own output, so an implementation must be safe to call concurrently.
@@ -119,3 +120,8 @@ KeptMesh keepMatrix(const HeightMatrix& matrix);
 // The same segments as plotSampled or plotMatrix of what the mesh was made from.
 bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
               const EngineOptions& options = {});
+
+// The box that plotKept fits to the limits, for a step that draws the same mesh its own way (an
+// opaque surface, say); false, as plotKept, when an extent is zero or no point was measured.
+bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, BoundingBox& box,
+             const EngineOptions& options = {});

@@ -143,3 +143,24 @@ void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16
                             canvas.width, rowEnd - rowBegin, canvas.pitch};
     drawClipped(window, x1, y1 - rowBegin, x2, y2 - rowBegin, color);
 }
+
+void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    const bool wide = std::abs(dx) >= std::abs(dy);
+    // The same ordering by the long axis as drawClipped, so that ties fall the same way.
+    const bool forward = wide ? dx > 0 : dy > 0;
+    const int major0 = wide ? (forward ? x1 : x2) : (forward ? y1 : y2);
+    const int minor0 = wide ? (forward ? y1 : y2) : (forward ? x1 : x2);
+    const int64_t length = wide ? std::abs(dx) : std::abs(dy);
+    const int64_t run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
+    out.resize(static_cast<size_t>(length) + 1);
+    for (int64_t t = 0; t <= length; ++t) {
+        const int64_t minor = length == 0 ? 0 : floorDiv(2 * run * t + length, 2 * length);
+        const int a = major0 + static_cast<int>(t);
+        const int b = minor0 + static_cast<int>(minor);
+        // Stored from (x1, y1) onward whichever end the long axis starts from.
+        const size_t at = static_cast<size_t>(forward ? t : length - t);
+        out[at] = wide ? LinePixel{a, b} : LinePixel{b, a};
+    }
+}

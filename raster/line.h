@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "raster/canvas.h"
 
@@ -21,3 +22,14 @@ void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2,
 // picture.
 void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                          uint8_t color, int rowBegin, int rowEnd);
+
+// One pixel of a line, anywhere on an unbounded canvas.
+struct LinePixel {
+    int x;
+    int y;
+};
+
+// The pixels of the same line on an unbounded canvas, in order from (x1, y1) to (x2, y2): the
+// ones rasterizeLine sets, where they lie on its canvas, so that a part of a line can be drawn
+// pixel by pixel and match the whole line.
+void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out);

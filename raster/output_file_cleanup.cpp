@@ -71,7 +71,9 @@ bool startHandling(int signal) {
 
 void onSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
-    if (!startHandling(signal)) {
+    // A fault cannot be kept for later: returning would only meet it again, in a loop that the
+    // thread holding the signals back may never end.
+    if (!isFaultSignal(signal) && !startHandling(signal)) {
         errno = savedErrno;
         return;
     }

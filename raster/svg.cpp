@@ -6,6 +6,7 @@
 #include "raster/svg.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 // Text written to a stream at a time.
@@ -15,6 +16,23 @@ void appendNumber(std::string& text, int value) {
     char buffer[16];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     text.append(buffer, end);
+}
+
+// A coordinate to two decimals, without trailing zeros; beyond the 16-bit range it is clamped,
+// which moves nothing that can be seen.
+void appendFixed(std::string& text, double value) {
+    const double clamped = value < -65536.0 ? -65536.0 : (value > 65536.0 ? 65536.0 : value);
+    long long hundredths = std::llround(clamped * 100.0);
+    if (hundredths < 0) {
+        text += '-';
+        hundredths = -hundredths;
+    }
+    appendNumber(text, static_cast<int>(hundredths / 100));
+    const int rest = static_cast<int>(hundredths % 100);
+    if (rest == 0) return;
+    text += '.';
+    text += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) text += static_cast<char>('0' + rest % 10);
 }
 
 void appendHex(std::string& text, uint8_t value) {
@@ -50,13 +68,14 @@ void SvgPicture::writeChunk() {
 void SvgPicture::closePath() {
     if (currentColor_ >= 0) text_ += "\"/>\n";
     currentColor_ = -1;
+    filling_ = false;
     penValid_ = false;
 }
 
 void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
     const int index = ((color % count_) + count_) % count_;
-    if (index != currentColor_) {
+    if (index != currentColor_ || filling_) {
         closePath();
         const PaletteColor& c = colors_[index];
         text_ += "<path stroke=\"#";
@@ -85,6 +104,56 @@ void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
         appendPoint(x1, y1, true);
         appendPoint(x2, y2, false);
     }
+}
+
+void SvgPicture::addLinePart(int color, double fromX, double fromY, double toX, double toY) {
+    if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
+    const int index = ((color % count_) + count_) % count_;
+    if (index != currentColor_ || filling_) {
+        closePath();
+        const PaletteColor& c = colors_[index];
+        text_ += "<path stroke=\"#";
+        appendHex(text_, c.red);
+        appendHex(text_, c.green);
+        appendHex(text_, c.blue);
+        text_ += "\" d=\"";
+        currentColor_ = index;
+    }
+    // Absolute, so that the whole-pixel lines after it start afresh.
+    text_ += 'M';
+    appendFixed(text_, fromX);
+    text_ += ' ';
+    appendFixed(text_, fromY);
+    text_ += 'L';
+    appendFixed(text_, toX);
+    text_ += ' ';
+    appendFixed(text_, toY);
+    penValid_ = false;
+}
+
+void SvgPicture::addPolygon(int color, const double* xy, int corners) {
+    if (corners < 3) return;
+    if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
+    const int index = ((color % count_) + count_) % count_;
+    if (index != currentColor_ || !filling_) {
+        closePath();
+        const PaletteColor& c = colors_[index];
+        text_ += "<path stroke=\"none\" fill=\"#";
+        appendHex(text_, c.red);
+        appendHex(text_, c.green);
+        appendHex(text_, c.blue);
+        text_ += "\" d=\"";
+        currentColor_ = index;
+        filling_ = true;
+    }
+    // The group is shifted onto the pixel centres; a polygon keeps to the pixels' own grid.
+    for (int i = 0; i < corners; ++i) {
+        text_ += i == 0 ? 'M' : 'L';
+        appendFixed(text_, xy[2 * i] - 0.5);
+        text_ += ' ';
+        appendFixed(text_, xy[2 * i + 1] - 0.5);
+    }
+    text_ += 'Z';
 }
 
 void SvgPicture::appendPoint(int16_t x, int16_t y, bool move) {

@@ -27,6 +27,14 @@ public:
                std::FILE* stream = nullptr);
 
     void addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    // A part of a line: from and to are points on the line from (x1, y1) to (x2, y2) in pixel
+    // centres (whole numbers at the pixels), such as the places of its first and last pixel of
+    // a stretch, so that the part covers the pixels the whole line covers there.
+    void addLinePart(int color, double fromX, double fromY, double toX, double toY);
+    // Fills a polygon of `corners` points (x, y pairs in pixels, pixel k covering [k, k + 1))
+    // in the colour, over what was painted before. A run of polygons of one colour shares one
+    // path filled by the non-zero rule, so polygons wound the same way never cancel out.
+    void addPolygon(int color, const double* xy, int corners);
     // The whole document, or with a stream the rest of it written out and "" returned; the
     // picture is complete after this and takes no more lines.
     std::string finish();
@@ -39,6 +47,7 @@ private:
     const PaletteColor* colors_;
     int count_;
     int currentColor_ = -1;
+    bool filling_ = false;   // the open path fills polygons rather than stroking lines
     bool penValid_ = false;  // the path's last point, where a following line may go on from
     bool relative_ = false;  // pairs written now are relative lines
     int16_t penX_ = 0;

@@ -150,6 +150,9 @@ void addSharedOptions(CLI::App& app, GivenOptions& given) {
     addValued(app, "--size", given.size);
     addValued(app, "--colors", given.colors);
     addValued(app, "--threads", given.threads);
+    app.add_flag("--hidden", given.hidden);
+    app.add_flag("--fill", given.fill);
+    app.add_flag("--no-mesh", given.noMesh);
     app.add_flag("-h,--help", given.help);
     app.add_flag("--version", given.version);
     app.add_option("scene", given.scenes);

@@ -21,12 +21,15 @@ struct GivenOptions {
     std::vector<std::string> scenes;
     GivenValues lines, png, svg, surface, data, format, x, y, view, zoom, size, colors, threads;
     bool exact = false;
+    bool hidden = false;
+    bool fill = false;
+    bool noMesh = false;
     bool help = false;
     bool version = false;
 };
 
 // What both programs take: a scene letter, --surface, --data, --format, --x, --y, --view, --zoom,
-// --size, --colors, --threads, -h/--help and --version.
+// --size, --colors, --threads, --hidden, --fill, --no-mesh, -h/--help and --version.
 void addSharedOptions(CLI::App& app, GivenOptions& given);
 // The render tool's own: --lines, --png, --svg and --exact.
 void addOutputOptions(CLI::App& app, GivenOptions& given);

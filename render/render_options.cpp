@@ -223,6 +223,14 @@ bool readSource(const GivenOptions& given, RenderOptions& options, std::string& 
         error = "--exact: only for the built-in surfaces (a scene or sincos, normal, mandelbrot)";
         return false;
     }
+    options.hidden = given.hidden;
+    options.fill = given.fill;
+    options.mesh = !given.noMesh;
+    if (options.exact && (options.hidden || options.fill)) {
+        error = std::string(options.hidden ? "--hidden" : "--fill") +
+                ": the menu's passes (--exact) draw the see-through mesh only";
+        return false;
+    }
     if (!sceneGiven && options.source == SurfaceSource::builtin) {
         const std::pair<bool, const char*> required[] = {
             {given.x.given(), "--x"}, {given.y.given(), "--y"}, {given.view.given(), "--view"}};

@@ -38,6 +38,11 @@ struct RenderOptions {
     double zoom = 1.0;  // the fitted picture enlarged about its centre (render/zoom.h)
     int threads = 0;    // 0: one per core
     bool exact = false;
+    // Opaque surfaces: hidden lines removed; cells filled with their colours, the visible mesh
+    // lines over them unless mesh is false.
+    bool hidden = false;
+    bool fill = false;
+    bool mesh = true;
 
     bool help = false;
     bool version = false;
@@ -51,6 +56,8 @@ struct RenderOptions {
 
 // The largest grid the tool draws, counted as points of the measuring pass.
 constexpr long long kMaxGridPoints = 100000000;
+// The largest grid drawn opaque (--hidden, --fill), which keeps every point's height.
+constexpr long long kMaxOpaquePoints = 25000000;
 // The picture's size limits, in pixels on each side.
 constexpr int kMinSide = 16;
 constexpr int kMaxSide = 16384;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/canvas_device.h"
+#include "opaque/opaque_picture.h"
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "plot/grid_walk.h"
@@ -73,7 +74,9 @@ int render(RenderOptions options) {
     PlotSource source;
     std::string error;
     std::string note;
-    if (!loadPlotSource(options, source, error, &note, true)) return fail(error);
+    // An opaque picture keeps every height, so a large NumPy file is read rather than streamed.
+    const bool opaque = options.hidden || options.fill;
+    if (!loadPlotSource(options, source, error, &note, !opaque)) return fail(error);
     if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
     // Every output is checked before the plot, and none is put in place unless all are written;
@@ -116,14 +119,40 @@ int render(RenderOptions options) {
     std::vector<SegmentSink*> sinks{&counting};
     if (options.writeLines) sinks.push_back(&log);
     std::unique_ptr<SvgSink> svgSink;
-    if (svg) {
+    if (svg && !opaque) {
         svgSink = std::make_unique<SvgSink>(*svg);
         sinks.push_back(svgSink.get());
     }
 
     const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
     const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
-    if (options.exact) {
+    if (opaque) {
+        // The whole mesh is kept for the depth of every cell.
+        const long long points = options.source == SurfaceSource::data
+                                     ? static_cast<long long>(matrix.columns) * matrix.rows
+                                     : (columns + 1) * (rows + 1);
+        if (points > kMaxOpaquePoints) {
+            return fail(std::string(options.fill ? "--fill" : "--hidden") + ": at most " +
+                        std::to_string(kMaxOpaquePoints) + " grid points, not " +
+                        std::to_string(points));
+        }
+        progress.phase("evaluating", options.source == SurfaceSource::data ? 0 : points);
+        const KeptMesh mesh = options.source == SurfaceSource::data ? keepMatrix(matrix)
+                                                                    : keepSampled(sampled, engine);
+        progress.phase("drawing", 0);
+        const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
+                                            options.scene.azimuth, options.scene.distance);
+        FanOutSink fan(sinks);
+        OpaqueStyle style;
+        style.fill = options.fill;
+        style.mesh = options.mesh;
+        style.colors = colors;
+        style.colorCount = colorCount;
+        drawOpaque(mesh, view, zoom.limits,
+                   PictureFrame{options.width, options.height, zoom.shiftX, zoom.shiftY}, style,
+                   OpaqueTargets{options.writePng ? &canvas : nullptr, svg.get(), &fan},
+                   options.threads);
+    } else if (options.exact) {
         // The menu's passes, one drawLine at a time, into a canvas device as the screen.
         CanvasDevice canvasDevice(canvas, colorMask);
         FanOutSink fan(sinks);

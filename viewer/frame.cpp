@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "opaque/opaque_picture.h"
 #include "plot/canvas_sink.h"
 #include "raster/colormap.h"
 #include "raster/svg.h"
@@ -30,6 +31,21 @@ Zoom zoomOf(const ViewState& view, int width, int height, int colors) {
     if (!zoomLimits(limits, view.zoom, zoom)) zoomLimits(limits, largestZoom(limits), zoom);
     return zoom;
 }
+
+// An opaque frame: the mesh fitted to the zoom's limits and cropped to the picture.
+bool drawOpaqueFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,
+                     Canvas* canvas, SvgPicture* svg, const EngineOptions& options, int colors) {
+    const Zoom zoom = zoomOf(view, width, height, colors);
+    const FrameColors palette = frameColors(colors);
+    OpaqueStyle style;
+    style.fill = view.fill;
+    style.mesh = view.mesh;
+    style.colors = palette.palette;
+    style.colorCount = palette.count;
+    return drawOpaque(mesh, toTransform(view), zoom.limits,
+                      PictureFrame{width, height, zoom.shiftX, zoom.shiftY}, style,
+                      OpaqueTargets{canvas, svg, nullptr}, options.threads);
+}
 }  // namespace
 
 FrameColors frameColors(int count) {
@@ -45,6 +61,9 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
         canvas = Canvas(width, height);
     } else {
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{0});
+    }
+    if (view.hidden || view.fill) {
+        return drawOpaqueFrame(mesh, view, width, height, &canvas, nullptr, options, colors);
     }
     CanvasSink sink(canvas, maskOf(colors), options);
     const Zoom zoom = zoomOf(view, width, height, colors);
@@ -135,6 +154,10 @@ std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width,
     height = std::clamp(height, 1, kLargestSide);
     const FrameColors palette = frameColors(colors);
     SvgPicture picture(width, height, palette.palette, palette.count);
+    if (view.hidden || view.fill) {
+        drawOpaqueFrame(mesh, view, width, height, nullptr, &picture, options, colors);
+        return picture.finish();
+    }
     SvgSink sink(picture);
     const Zoom zoom = zoomOf(view, width, height, colors);
     ZoomedSink zoomed(sink, zoom);

@@ -9,6 +9,7 @@ std::string renderCommand(const std::vector<std::string>& surfaceArgs, const Vie
     for (const std::string& arg : surfaceArgs) command += " " + shellQuote(arg);
     command += " " + shellQuote(viewArgument(view));
     if (view.zoom != 1.0) command += " " + shellQuote(zoomArgument(view));
+    command += opaqueArguments(view);
     if (width != 640 || height != 480) {
         command += " --size " + std::to_string(width) + "x" + std::to_string(height);
     }

@@ -45,8 +45,8 @@ std::string pngOf(const Canvas& canvas, const FrameColors& palette) {
 
 std::string statusLine(const ViewState& view, int width, int height) {
     const std::string zoom = zoomArgument(view);
-    return "surfaces-view " + viewArgument(view) + (zoom.empty() ? "" : " " + zoom) + " " +
-           std::to_string(width) + "x" + std::to_string(height);
+    return "surfaces-view " + viewArgument(view) + (zoom.empty() ? "" : " " + zoom) +
+           opaqueArguments(view) + " " + std::to_string(width) + "x" + std::to_string(height);
 }
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
@@ -57,6 +57,7 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
     state.view = start;
     state.width = screen.width();
     state.height = screen.height();
+    fitZoom(state);
     FrameGrids grids(mesh, pacing);
     Canvas canvas;
     ViewerEnd end{start, state.width, state.height};
@@ -101,6 +102,8 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                          lastSave, screen);
                     break;
                 case ViewerStep::Kind::quit:
+                    // What stays on the terminal, or in a window's last moment, is the full grid.
+                    showFull();
                     return end;
             }
         }

@@ -21,6 +21,7 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                     const EngineOptions& options = {}, int colors = 16,
                     const FramePacing& pacing = {});
 
-// The status line: "surfaces-view --view=E,R,A,D [--zoom=Z] WxH", followed by
+// The status line: "surfaces-view --view=E,R,A,D [--zoom=Z] [--hidden] [--fill [--no-mesh]]
+// WxH", followed by
 // " (coarse while turning)" on a frame of a coarser grid.
 std::string statusLine(const ViewState& view, int width, int height);

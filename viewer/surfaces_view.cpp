@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     const SceneDefinition& scene = render.scene;
     // A view the viewer chose is shown in short numbers, which it then draws exactly.
     const double distance = render.viewGiven ? scene.distance : roundedDistance(scene.distance);
-    const ViewState start{scene.elevation, scene.roll, scene.azimuth, distance, render.zoom};
+    const ViewState start{scene.elevation, scene.roll,    scene.azimuth, distance,
+                          render.zoom,     render.hidden, render.fill,   render.mesh};
 
     ViewerEnd end{};
     {

@@ -103,6 +103,12 @@ Effect applyKey(ViewerState& state, const console::KeyPress& key) {
             v = state.start;
             state.dragX = state.dragY = 0;
             return Effect::changed;
+        case 'h':
+            v.hidden = !v.hidden;
+            return Effect::changed;
+        case 'f':
+            v.fill = !v.fill;
+            return Effect::changed;
         case 's':
             return Effect::savePng;
         case 'S':
@@ -144,10 +150,7 @@ Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
             if (event.width <= 0 || event.height <= 0) return Effect::none;
             state.width = event.width;
             state.height = event.height;
-            // A zoom the new size cannot hold becomes the largest it can, as drawn.
-            while (state.view.zoom > zoomLimit(state) &&
-                   stepZoom(state, false) == Effect::changed) {
-            }
+            fitZoom(state);
             return Effect::changed;
         case CanvasEvent::Kind::expose:
             return Effect::none;
@@ -162,6 +165,18 @@ ViewerStep drawStep(const ViewerState& state) {
     return {ViewerStep::Kind::draw, state.view, state.width, state.height};
 }
 }  // namespace
+
+void fitZoom(ViewerState& state) {
+    const double limit = zoomLimit(state);
+    for (double* zoom : {&state.view.zoom, &state.start.zoom}) {
+        if (*zoom <= limit) continue;
+        double fitted = kZoomSteps[0];
+        for (const double step : kZoomSteps) {
+            if (step <= limit) fitted = step;
+        }
+        *zoom = fitted;
+    }
+}
 
 double roundedDistance(double distance) {
     if (!std::isfinite(distance)) return distance;

@@ -39,6 +39,11 @@ struct ViewerState {
     int dragY = 0;
 };
 
+// A zoom the state's size cannot hold (the enlarged picture beyond 16-bit pixels) becomes the
+// largest step it can, for the view and for the start that r goes back to; so the view shown is
+// the view drawn, and one the render tool takes at that size.
+void fitZoom(ViewerState& state);
+
 // One thing the run loop does. draw: plot `view` into a width x height canvas and show it;
 // present: show the last picture again; savePng, saveSvg: write the last drawn picture; quit.
 struct ViewerStep {

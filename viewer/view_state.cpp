@@ -9,3 +9,10 @@ std::string viewArgument(const ViewState& view) {
 std::string zoomArgument(const ViewState& view) {
     return view.zoom == 1.0 ? "" : "--zoom=" + shortestText(view.zoom);
 }
+
+std::string opaqueArguments(const ViewState& view) {
+    std::string flags;
+    if (view.hidden) flags += " --hidden";
+    if (view.fill) flags += view.mesh ? " --fill" : " --fill --no-mesh";
+    return flags;
+}

@@ -14,6 +14,10 @@ struct ViewState {
     double azimuth;    // degrees
     double distance;
     double zoom = 1.0;
+    // Opaque surfaces, as the render tool's --hidden, --fill and --no-mesh.
+    bool hidden = false;
+    bool fill = false;
+    bool mesh = true;
 };
 
 inline ViewTransform toTransform(const ViewState& v) {
@@ -24,10 +28,14 @@ inline ViewTransform toTransform(const ViewState& v) {
 std::string viewArgument(const ViewState& view);
 // "--zoom=Z" likewise, or "" for the zoom 1, which the render tool takes without it.
 std::string zoomArgument(const ViewState& view);
+// The opaque surface's flags: "--hidden", "--fill", "--no-mesh" (only with --fill), each that
+// applies with a space before it, or "" for the see-through mesh.
+std::string opaqueArguments(const ViewState& view);
 
 inline bool operator==(const ViewState& a, const ViewState& b) {
     return a.elevation == b.elevation && a.roll == b.roll && a.azimuth == b.azimuth &&
-           a.distance == b.distance && a.zoom == b.zoom;
+           a.distance == b.distance && a.zoom == b.zoom && a.hidden == b.hidden &&
+           a.fill == b.fill && a.mesh == b.mesh;
 }
 inline bool operator!=(const ViewState& a, const ViewState& b) {
     return !(a == b);

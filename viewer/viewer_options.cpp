@@ -13,6 +13,8 @@ const char* const kViewerHelp =
     "Options:\n"
     "  a, b, c, --surface, --data, --format, --x, --y, --view, --colors, --threads\n"
     "                         what to draw, as for surfaces-render (see its --help)\n"
+    "  --hidden, --fill, --no-mesh\n"
+    "                         start with the surface opaque, as for surfaces-render\n"
     "  --zoom FACTOR          the starting zoom of the fitted picture, as for surfaces-render\n"
     "  --size WIDTHxHEIGHT    the window's starting size in pixels, 16x16 to 16384x16384\n"
     "                         (default 640x480); off screen, the picture's size\n"
@@ -26,15 +28,18 @@ const char* const kViewerHelp =
     "  <, >                   bring the eye nearer and take it farther (more and less\n"
     "                         perspective)\n"
     "  drag                   turn with the left button held down\n"
-    "  r                      back to the starting view and zoom\n"
+    "  h                      hidden lines: the surface opaque, or see-through again\n"
+    "  f                      filled cells in their colours, the mesh over them; again: off\n"
+    "  r                      back to the starting view, zoom and surface\n"
     "  s, S                   save the picture as surfaces-view-N.png or as\n"
     "                         surfaces-view-N.svg, never over an existing file; both saves of\n"
     "                         one view get the same N\n"
     "  q, Esc, Ctrl+C         quit\n"
     "\n"
     "The title (in the terminal, the line under the picture) shows the view as\n"
-    "--view=ELEVATION,ROLL,AZIMUTH,DISTANCE and the zoom; every number shown is the exact value\n"
-    "drawn, so the printed command draws the same picture. SURFACES_DISPLAY=window|terminal|none\n"
+    "--view=ELEVATION,ROLL,AZIMUTH,DISTANCE, the zoom and --hidden or --fill; every number\n"
+    "shown is the exact value drawn, so the printed command draws the same picture.\n"
+    "SURFACES_DISPLAY=window|terminal|none\n"
     "chooses the display; off screen the keys come from standard input.\n"
     "\n"
     "Examples:\n"
@@ -68,6 +73,12 @@ bool refusedOption(const std::string& arg, std::string& error) {
 
 // The options the viewer changes as it runs: left out of the arguments it prints again.
 bool changedByTheViewer(const std::string& arg, bool& separateValue) {
+    for (const char* flag : {"--hidden", "--fill", "--no-mesh"}) {
+        if (arg == flag) {
+            separateValue = false;
+            return true;
+        }
+    }
     for (const char* name : {"--view", "--zoom", "--size"}) {
         const std::string n(name);
         if (arg == n) {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "graphics/graphics.h"
 #include "app/scene_drivers.h"
+#include "graphics/graphics.h"
 #include "tests/support/png_reader.h"
 
 TEST(ScreenPng, ReadsBackAsADrawnScene) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -35,6 +36,36 @@ TEST(LineInRows, SetsThePixelsOfTheWholeLineInItsRows) {
             ASSERT_EQ(window.pixels, whole.pixels)
                 << size.width << " x " << size.height << ": (" << x1 << ", " << y1 << ") to (" << x2
                 << ", " << y2 << ") in rows " << begin << " to " << stop;
+        }
+    }
+}
+}  // namespace
+
+namespace {
+// The pixels listed for a line, from its first end to its second, are the pixels the line sets,
+// ties included, so that a stretch of them drawn alone matches the whole line there.
+TEST(LinePixels, AreThePixelsOfTheLineInOrderFromItsFirstEnd) {
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> near(-20, 80);
+    std::vector<LinePixel> pixels;
+    for (int round = 0; round < 5000; ++round) {
+        const auto end = [&] { return static_cast<int16_t>(near(random)); };
+        const int16_t x1 = end(), y1 = end(), x2 = end(), y2 = end();
+        Canvas whole(60, 60);
+        rasterizeLine(whole.view(), x1, y1, x2, y2, 1);
+        linePixels(x1, y1, x2, y2, pixels);
+        Canvas listed(60, 60);
+        for (const LinePixel& p : pixels) {
+            if (p.x >= 0 && p.y >= 0 && p.x < 60 && p.y < 60) listed.pixels[p.y * 60 + p.x] = 1;
+        }
+        ASSERT_EQ(listed.pixels, whole.pixels) << x1 << " " << y1 << " " << x2 << " " << y2;
+        ASSERT_EQ(pixels.size(),
+                  static_cast<size_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1));
+        ASSERT_TRUE(pixels.front().x == x1 && pixels.front().y == y1);
+        ASSERT_TRUE(pixels.back().x == x2 && pixels.back().y == y2);
+        for (size_t i = 1; i < pixels.size(); ++i) {
+            ASSERT_LE(std::abs(pixels[i].x - pixels[i - 1].x), 1);
+            ASSERT_LE(std::abs(pixels[i].y - pixels[i - 1].y), 1);
         }
     }
 }

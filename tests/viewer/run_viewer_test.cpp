@@ -137,7 +137,8 @@ TEST_F(RunViewer, AFailedSaveIsReportedAndTheViewerGoesOn) {
 }
 
 // With no time for a frame, the view turns on a coarser grid, and the full grid comes once the
-// view rests; the status is the view's either way.
+// view rests or the viewer ends (the picture left on show is the full grid's); the status is the
+// view's either way.
 TEST_F(RunViewer, TurnsOnACoarserGridAndDrawsTheFullOneAtRest) {
     ScriptedScreen screen({{right()}, {}, {right(), right()}});
     runViewer(mesh_, start_, screen, {}, 16, FramePacing{0.0, 150});
@@ -146,15 +147,18 @@ TEST_F(RunViewer, TurnsOnACoarserGridAndDrawsTheFullOneAtRest) {
               (std::vector<std::string>{"surfaces-view --view=45,210,15,100 320x200",
                                         "surfaces-view --view=45,210,20,100 320x200" + coarse,
                                         "surfaces-view --view=45,210,20,100 320x200",
-                                        "surfaces-view --view=45,210,30,100 320x200" + coarse}));
+                                        "surfaces-view --view=45,210,30,100 320x200" + coarse,
+                                        "surfaces-view --view=45,210,30,100 320x200"}));
     EXPECT_EQ(screen.timeouts, (std::vector<int>{-1, 150, -1, 150}));
-    ASSERT_EQ(screen.pictures.size(), 4u);
+    ASSERT_EQ(screen.pictures.size(), 5u);
     Canvas full;
     drawFrame(mesh_, start_, 320, 200, full);
     EXPECT_TRUE(screen.pictures[0] == full.pixels) << "the first picture is the full grid's";
     drawFrame(mesh_, {45, 210, 20, 100}, 320, 200, full);
     EXPECT_FALSE(screen.pictures[1] == full.pixels) << "turning draws a coarser grid";
     EXPECT_TRUE(screen.pictures[2] == full.pixels) << "at rest the full grid";
+    drawFrame(mesh_, {45, 210, 30, 100}, 320, 200, full);
+    EXPECT_TRUE(screen.pictures[4] == full.pixels) << "at the end the full grid";
 }
 
 TEST_F(RunViewer, SavesTheFullGridsPictureAfterACoarseFrame) {

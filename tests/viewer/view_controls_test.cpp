@@ -175,6 +175,20 @@ TEST(ViewControls, AnglesStayWholeAndReadBackAfterManySteps) {
     EXPECT_EQ(viewArgument(state.view), "--view=1030,-4820,5060,100");
 }
 
+// A starting zoom larger than the picture's size holds is lowered before the first frame, for r
+// too: the view shown stays the view drawn and one the render tool takes.
+TEST(ViewControls, AStartingZoomIsFittedToTheSize) {
+    ViewerState state = startState();
+    state.start.zoom = state.view.zoom = 50;
+    state.width = 16384;
+    fitZoom(state);
+    EXPECT_EQ(state.view.zoom, 2);
+    EXPECT_EQ(state.start.zoom, 2);
+    state.view.zoom = 1.1;
+    fitZoom(state);
+    EXPECT_EQ(state.view.zoom, 1.1);
+}
+
 std::string describe(const std::vector<ViewerStep>& steps) {
     std::string text;
     for (const ViewerStep& s : steps) {

@@ -136,6 +136,48 @@ TEST(ViewerOffScreen, PlusZoomsAndTheSavesOfOneViewShareANumber) {
     EXPECT_EQ(readFile(folder.file("surfaces-view-3.svg")), readFile(folder.file("expected.svg")));
 }
 
+// h makes the surface opaque and f fills its cells; each save is the render tool's picture with
+// the flags of its moment (--no-mesh, given at the start, is kept), and the printed command
+// carries the flags of the last view.
+TEST(ViewerOffScreen, HAndFTurnTheSurfaceOpaqueAsTheRenderToolDrawsIt) {
+    ScratchFolder folder;
+    const ChildResult run =
+        runIn(folder.path(), kView, {"c", "--colors", "256", "--no-mesh", "--zoom=1.25"},
+              environmentWith({"SURFACES_DISPLAY=none"}), "hsSfshsfhS");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    EXPECT_EQ(run.out,
+              "saved surfaces-view-1.png\nsaved surfaces-view-1.svg\nsaved surfaces-view-2.png\n"
+              "saved surfaces-view-3.png\nsaved surfaces-view-4.svg\n"
+              "surfaces-render c --colors 256 --view=80,190,230,1314.15 --zoom=1.25 --hidden "
+              "--png surfaces-view.png\n");
+    const std::vector<std::string> base{"c", "--colors", "256", "--zoom=1.25"};
+    const struct {
+        const char* file;
+        std::vector<std::string> flags;
+    } saves[] = {{"surfaces-view-1.png", {"--hidden"}},
+                 {"surfaces-view-1.svg", {"--hidden"}},
+                 {"surfaces-view-2.png", {"--hidden", "--fill", "--no-mesh"}},
+                 {"surfaces-view-3.png", {"--fill", "--no-mesh"}},
+                 {"surfaces-view-4.svg", {"--hidden"}}};
+    for (const auto& save : saves) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), save.flags.begin(), save.flags.end());
+        const std::string file(save.file);
+        const bool svg = file.substr(file.size() - 3) == "svg";
+        args.insert(args.end(), {svg ? "--svg" : "--png", folder.file("expected")});
+        ChildRequest request;
+        request.program = kRender;
+        request.args = args;
+        ASSERT_EQ(runChild(request).exitStatus(), 0);
+        EXPECT_EQ(readFile(folder.file(save.file)), readFile(folder.file("expected"))) << file;
+    }
+    // Filling is opaque by itself: h changes nothing while f is on.
+    EXPECT_TRUE(readFile(folder.file("surfaces-view-2.png")) ==
+                readFile(folder.file("surfaces-view-3.png")));
+    EXPECT_FALSE(readFile(folder.file("surfaces-view-1.png")) ==
+                 readFile(folder.file("surfaces-view-2.png")));
+}
+
 // A view the viewer chose (a formula's default) and the distances it steps to are shown and
 // printed in short numbers, and they are the views drawn.
 TEST(ViewerOffScreen, ItsOwnViewsReadAsShortNumbersThatDrawTheSame) {

@@ -1,0 +1,155 @@
+// Each cell half rasterised at the pixel centres it covers, in bands of rows, one band a task.
+#include "opaque/depth_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "plot/thread_pool.h"
+
+namespace {
+constexpr int kBandRows = 8;
+
+struct Corner {
+    double x, y, near;
+};
+
+double edge(const Corner& a, const Corner& b, double x, double y) {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+}
+
+void corners(const ScreenMesh& mesh, uint32_t half, Corner c[3]) {
+    const ScreenCell& cell = mesh.cells[half / 2];
+    for (int i = 0; i < 3; ++i) {
+        const ScreenVertex& v = mesh.vertices[halfCorner(cell, static_cast<int>(half % 2), i)];
+        c[i] = {v.x, v.y, v.near};
+    }
+}
+
+// The rows of pixel centres between two picture heights, clipped to [low, high).
+void rowSpan(double top, double bottom, int low, int high, int& first, int& last) {
+    const double f = std::ceil(top - 0.5);
+    const double l = std::floor(bottom - 0.5);
+    first = f < low ? low : (f >= high ? high : static_cast<int>(f));
+    last = l >= high ? high - 1 : (l < low ? low - 1 : static_cast<int>(l));
+}
+
+// |d/dx| + |d/dy| of the plane through the corners' nearness.
+double planeSlope(const Corner c[3], double area) {
+    const double gx = ((c[1].y - c[2].y) * c[0].near + (c[2].y - c[0].y) * c[1].near +
+                       (c[0].y - c[1].y) * c[2].near) /
+                      area;
+    const double gy = ((c[2].x - c[1].x) * c[0].near + (c[0].x - c[2].x) * c[1].near +
+                       (c[1].x - c[0].x) * c[2].near) /
+                      area;
+    return std::fabs(gx) + std::fabs(gy);
+}
+
+void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
+              DepthBuffer& buffer) {
+    Corner c[3];
+    corners(mesh, half, c);
+    const double area = edge(c[0], c[1], c[2].x, c[2].y);
+    if (!(area != 0.0) || !std::isfinite(area)) return;
+    int top = 0, bottom = 0, first = 0, last = 0;
+    rowSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), rowBegin,
+            rowEnd, top, bottom);
+    rowSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), 0, buffer.width,
+            first, last);
+    // Most halves of a fine mesh hold no pixel centre at all.
+    if (top > bottom || first > last) return;
+    const auto slope = static_cast<float>(planeSlope(c, area));
+    const double inverse = 1.0 / area;
+    for (int py = top; py <= bottom; ++py) {
+        const double y = py + 0.5;
+        // The columns where the row crosses the triangle, a pixel wider on each side than the
+        // edges say, so that rounding never leaves out a centre that the edge test takes.
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (int e = 0; e < 3; ++e) {
+            const Corner& a = c[e];
+            const Corner& b = c[(e + 1) % 3];
+            if (!((a.y <= y && y <= b.y) || (b.y <= y && y <= a.y))) continue;
+            if (a.y == b.y) {
+                low = std::min({low, a.x, b.x});
+                high = std::max({high, a.x, b.x});
+            } else {
+                const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+                low = std::min(low, x);
+                high = std::max(high, x);
+            }
+        }
+        if (!(low <= high)) continue;
+        int left = 0, right = 0;
+        rowSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
+        const size_t base = static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
+        for (int px = left; px <= right; ++px) {
+            const double x = px + 0.5;
+            const double w0 = edge(c[1], c[2], x, y);
+            const double w1 = edge(c[2], c[0], x, y);
+            const double w2 = edge(c[0], c[1], x, y);
+            const bool inside = area > 0.0 ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
+                                           : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
+            if (!inside) continue;
+            const double near = (w0 * c[0].near + w1 * c[1].near + w2 * c[2].near) * inverse;
+            double& front = buffer.near[base + static_cast<size_t>(px)];
+            uint32_t& id = buffer.half[base + static_cast<size_t>(px)];
+            if (near > front || (near == front && (id == kNoHalf || half > id))) {
+                front = near;
+                id = half;
+                buffer.slope[base + static_cast<size_t>(px)] = slope;
+            }
+        }
+    }
+}
+}  // namespace
+
+void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
+    buffer.width = mesh.width;
+    buffer.height = mesh.height;
+    const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
+    buffer.near.assign(pixels, -std::numeric_limits<double>::infinity());
+    buffer.half.assign(pixels, kNoHalf);
+    buffer.slope.assign(pixels, 0.0f);
+    const int bands = (mesh.height + kBandRows - 1) / kBandRows;
+    if (bands == 0) return;
+
+    // Each solid cell listed in every band its rows reach, in cell order.
+    std::vector<uint32_t> counts(static_cast<size_t>(bands) + 1, 0);
+    std::vector<std::pair<int, int>> reach(mesh.cells.size(), {0, -1});
+    for (size_t i = 0; i < mesh.cells.size(); ++i) {
+        const ScreenCell& cell = mesh.cells[i];
+        if (!cell.solid) continue;
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        double left = top, right = -top;
+        for (uint32_t c : cell.corner) {
+            const ScreenVertex& v = mesh.vertices[c];
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+        }
+        if (right < 0.0 || left > mesh.width) continue;
+        int first = 0, last = 0;
+        rowSpan(top, bottom, 0, mesh.height, first, last);
+        if (first > last) continue;
+        reach[i] = {first / kBandRows, last / kBandRows};
+        for (int b = reach[i].first; b <= reach[i].second; ++b)
+            ++counts[static_cast<size_t>(b) + 1];
+    }
+    for (size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+    std::vector<uint32_t> listed(counts.back());
+    std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
+    for (size_t i = 0; i < mesh.cells.size(); ++i) {
+        for (int b = reach[i].first; b <= reach[i].second; ++b) {
+            listed[fill[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
+        }
+    }
+    parallelFor(static_cast<size_t>(bands), threads, [&](size_t b) {
+        const int rowBegin = static_cast<int>(b) * kBandRows;
+        const int rowEnd = std::min(mesh.height, rowBegin + kBandRows);
+        for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
+            drawHalf(mesh, listed[k] * 2, rowBegin, rowEnd, buffer);
+            drawHalf(mesh, listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
+        }
+    });
+}

@@ -1,0 +1,23 @@
+// The nearest cell half at every pixel centre of the picture, as the picture reads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "opaque/screen_mesh.h"
+
+constexpr uint32_t kNoHalf = UINT32_MAX;
+
+// Pixel (x, y) at y * width + x: the nearness of the surface at the pixel's centre and the half
+// that is nearest there (cell * 2 + half), kNoHalf and -infinity where no solid cell covers it.
+// Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
+// order the halves are drawn in, nor on the threads.
+struct DepthBuffer {
+    int width = 0, height = 0;
+    std::vector<double> near;
+    std::vector<uint32_t> half;
+    // How fast the nearest half's nearness changes across one pixel there (|d/dx| + |d/dy|).
+    std::vector<float> slope;
+};
+
+void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads);

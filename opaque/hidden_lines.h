@@ -1,0 +1,25 @@
+// Which pixels of each segment the opaque surface leaves in sight.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "opaque/depth_buffer.h"
+#include "opaque/screen_mesh.h"
+
+// A visible stretch of a segment: its pixels `first` to `last` in the order linePixels gives them
+// from the segment's first end; `whole` when that is every pixel of the segment.
+struct VisiblePiece {
+    uint32_t segment;
+    uint32_t first, last;
+    bool whole;
+};
+
+// The visible pieces of every segment, in the segments' order. A pixel of a segment is in sight
+// when no solid cell covers it, when the nearest cell there is one of the segment's own, or when
+// the segment lies no farther than the nearest cell's plane there, give or take the plane's
+// change over the pixel and a quarter (the pixel's centre stands up to about a pixel off the
+// exact edge). Pixels off the picture count as in sight, so that a vector output clips the
+// segment as the picture does; a segment with an end that has no depth is in sight whole.
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
+                 std::vector<VisiblePiece>& pieces, int threads);

@@ -1,0 +1,125 @@
+// Every vertex projected and mapped as the engine maps it, with its depth beside it.
+#include "opaque/screen_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "plot/surface_plot.h"
+#include "plot/thread_pool.h"
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The vertex at column i of a vertex row, as the engine places it.
+ScreenVertex mapVertex(const KeptMesh& mesh, const VertexRow& row, size_t i, const BoundingBox& box,
+                       const ViewTransform& view, const PictureFrame& frame, bool reversed) {
+    ScreenVertex v{kNaN, kNaN, kNaN, 0, 0, 0, true};
+    const double z = row.heights[i];
+    const double x = row.xs.empty() ? mesh.xs[i] : row.xs[i];
+    const double y = row.ys.empty() ? row.y : row.ys[i];
+    const bool given = !row.xs.empty() || !row.ys.empty();
+    if (!std::isfinite(z) || (given && !(std::isfinite(x) && std::isfinite(y)))) return v;
+    v.hole = false;
+    const Point3 p{x, y, z};
+    const Point3 projected = projectPoint(view, p);
+    toScreen(box, projected, v.px, v.py, v.color);
+    v.px = static_cast<int16_t>(v.px - frame.shiftX);
+    v.py = static_cast<int16_t>(v.py - frame.shiftY);
+    v.x = static_cast<double>(box.screenMaxX) * ((projected.x - box.xMin) / box.xExtent) -
+          frame.shiftX;
+    v.y = static_cast<double>(box.screenMaxY) * ((projected.y - box.yMin) / box.yExtent) -
+          frame.shiftY;
+    const double* m = view.matrix;
+    const double b = (p.x + view.eyeOffset.x) * m[3] + (p.y + view.eyeOffset.y) * m[4] +
+                     (p.z + view.eyeOffset.z) * m[5];
+    // 1 / depth along the line of sight is linear across the picture of a flat triangle, so it
+    // can be interpolated from the corners.
+    if (b > 0.0 && std::isfinite(b) && std::isfinite(v.x) && std::isfinite(v.y)) {
+        v.near = reversed ? -1.0 / b : 1.0 / b;
+    }
+    return v;
+}
+}  // namespace
+
+bool readsReversed(const ViewTransform& view) {
+    // Near the surface's origin a rise in height moves the picture by matrix[8] in Y, and the
+    // smallest Y is the top row; matrix[5] > 0 puts the eye below the x-y plane.
+    const bool eyeBelow = view.matrix[5] > 0.0;
+    const bool upright = view.matrix[8] < 0.0;
+    return eyeBelow == upright;
+}
+
+bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+             const PictureFrame& frame, ScreenMesh& out, int threads) {
+    out = ScreenMesh{};
+    BoundingBox box;
+    if (mesh.xs.empty() || !fitKept(mesh, view, limits, box, EngineOptions{threads})) return false;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.columns = mesh.xs.size();
+    out.depthReversed = readsReversed(view);
+    out.eyeX = 0.0 - view.eyeOffset.x;
+    out.eyeY = 0.0 - view.eyeOffset.y;
+    const size_t columns = out.columns;
+    out.vertices.resize(mesh.vertexRows.size() * columns);
+    parallelFor(mesh.vertexRows.size(), threads, [&](size_t r) {
+        for (size_t i = 0; i < columns; ++i) {
+            out.vertices[r * columns + i] =
+                mapVertex(mesh, mesh.vertexRows[r], i, box, view, frame, out.depthReversed);
+        }
+    });
+
+    const size_t cellsPerRow = columns - 1;
+    const size_t drawn = mesh.drawnRows.size();
+    out.cells.resize(drawn * cellsPerRow);
+    parallelFor(drawn, threads, [&](size_t r) {
+        const DrawnRow& row = mesh.drawnRows[r];
+        for (size_t i = 0; i < cellsPerRow; ++i) {
+            ScreenCell& cell = out.cells[r * cellsPerRow + i];
+            const auto own = static_cast<uint32_t>(row.own * columns + i);
+            const size_t aboveRow = row.above >= 0 ? static_cast<size_t>(row.above) : row.own;
+            const auto above = static_cast<uint32_t>(aboveRow * columns + i);
+            cell = {{own, own + 1, above + 1, above}, 0, row.above >= 0};
+            int16_t color = std::numeric_limits<int16_t>::max();
+            for (uint32_t c : cell.corner) {
+                const ScreenVertex& v = out.vertices[c];
+                cell.solid = cell.solid && !std::isnan(v.near);
+                color = std::min(color, v.color);
+            }
+            cell.color = color;
+        }
+    });
+
+    // The engine's order: in each drawn row the leading column segment where there is one, then
+    // for each cell the row segment and the column segment at its far side.
+    const auto cellAt = [&](size_t r, size_t i) -> int32_t {
+        if (r >= drawn || i >= cellsPerRow || mesh.drawnRows[r].above < 0) return -1;
+        return static_cast<int32_t>(r * cellsPerRow + i);
+    };
+    const auto add = [&](uint32_t from, uint32_t to, int32_t a, int32_t b) {
+        if (out.vertices[from].hole || out.vertices[to].hole) return;
+        out.segments.push_back({from, to, {a, b}});
+    };
+    out.segments.reserve(drawn * (2 * cellsPerRow + 1));
+    for (size_t r = 0; r < drawn; ++r) {
+        const DrawnRow& row = mesh.drawnRows[r];
+        const auto own = static_cast<uint32_t>(row.own * columns);
+        const bool hasAbove = row.above >= 0;
+        const auto above =
+            static_cast<uint32_t>(hasAbove ? static_cast<size_t>(row.above) * columns : 0);
+        // The row segment is also the far edge of the cells of the next drawn row, when that row
+        // stands on this one.
+        const bool nextOnThis = r + 1 < drawn && mesh.drawnRows[r + 1].above >= 0 &&
+                                static_cast<size_t>(mesh.drawnRows[r + 1].above) == row.own;
+        if (mesh.leadingColumn && hasAbove) add(above, own, cellAt(r, 0), -1);
+        for (size_t i = 0; i < cellsPerRow; ++i) {
+            const auto o = static_cast<uint32_t>(own + i);
+            add(o, o + 1, cellAt(r, i), nextOnThis ? cellAt(r + 1, i) : -1);
+            if (hasAbove) {
+                add(static_cast<uint32_t>(above + i + 1), o + 1, cellAt(r, i), cellAt(r, i + 1));
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,248 @@
+// Opaque pictures whose answers are known without the code: a plane hides nothing, a wall hides
+// the plain behind it, a bowl seen from the side shows its near half, a hole shows the far side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "opaque/depth_buffer.h"
+#include "opaque/hidden_lines.h"
+#include "opaque/screen_mesh.h"
+#include "opaque_mesh.h"
+#include "raster/line.h"
+#include "scene/scenes.h"
+#include "surface/function_surface.h"
+
+namespace {
+class Plane final : public RowSurface {
+public:
+    void evaluateRow(const double* xs, size_t count, double y, double* heights) const override {
+        for (size_t i = 0; i < count; ++i) heights[i] = 0.3 * xs[i] - 0.2 * y + 1.0;
+    }
+};
+
+struct Cut {
+    ScreenMesh screen;
+    DepthBuffer depth;
+    std::vector<VisiblePiece> pieces;
+    std::vector<std::vector<bool>> seen;  // per segment, per pixel
+};
+
+Cut cut(const KeptMesh& mesh, const ViewTransform& view) {
+    Cut c;
+    EXPECT_TRUE(mapMesh(mesh, view, kLimits, PictureFrame{640, 480}, c.screen, 4));
+    fillDepth(c.screen, c.depth, 4);
+    findVisible(c.screen, c.depth, c.pieces, 4);
+    c.seen.resize(c.screen.segments.size());
+    std::vector<LinePixel> pixels;
+    for (size_t i = 0; i < c.screen.segments.size(); ++i) {
+        const ScreenSegment& s = c.screen.segments[i];
+        linePixels(c.screen.vertices[s.from].px, c.screen.vertices[s.from].py,
+                   c.screen.vertices[s.to].px, c.screen.vertices[s.to].py, pixels);
+        c.seen[i].assign(pixels.size(), false);
+    }
+    for (const VisiblePiece& p : c.pieces) {
+        for (uint32_t k = p.first; k <= p.last; ++k) c.seen[p.segment][k] = true;
+        if (p.whole) c.seen[p.segment].assign(c.seen[p.segment].size(), true);
+    }
+    return c;
+}
+
+// The height of a mesh vertex by its number in the screen mesh.
+double heightOf(const KeptMesh& mesh, uint32_t vertex) {
+    const size_t columns = mesh.xs.size();
+    return mesh.vertexRows[vertex / columns].heights[vertex % columns];
+}
+}  // namespace
+
+TEST(OpaqueKnownAnswers, APlaneHidesNothingFromAnyView) {
+    const Plane plane;
+    const KeptMesh walked = keepSampled({&plane, {-3.0, 3.0, 0.1}, {-2.0, 2.0, 0.1}});
+    const KeptMesh matrix =
+        keepMatrix(matrixOf(30, 20, -3, 3, -2, 2, [](double x, double y) { return x - y; }));
+    const double views[][4] = {{30, 200, 30, 60},
+                               {60, 180, 250, 25},
+                               {-40, 0, 120, 30},
+                               {10, 170, 80, 200},
+                               {89, 180, 0, 40}};
+    for (const auto& v : views) {
+        const ViewTransform view = makeView(v[0], v[1], v[2], v[3]);
+        for (const KeptMesh* mesh : {&walked, &matrix}) {
+            SCOPED_TRACE(v[0] + v[2]);
+            EXPECT_EQ(opaque(*mesh, view, false).pixels, seeThrough(*mesh, view).pixels);
+            SegmentList engine, hidden;
+            plotKept(*mesh, view, kLimits, engine);
+            OpaqueStyle style;
+            drawOpaque(*mesh, view, kLimits, style, OpaqueTargets{nullptr, nullptr, &hidden}, 0);
+            ASSERT_EQ(engine.segments.size(), hidden.segments.size());
+            for (size_t i = 0; i < engine.segments.size(); ++i) {
+                const Segment& a = engine.segments[i];
+                const Segment& b = hidden.segments[i];
+                ASSERT_TRUE(a.color == b.color && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 &&
+                            a.y2 == b.y2)
+                    << i;
+            }
+        }
+    }
+}
+
+TEST(OpaqueKnownAnswers, ATallWallHidesExactlyThePlainBehindIt) {
+    // A plain at height 0 with a wall two rows thick across it, seen as the scenes are: from
+    // below, the picture turned over, and from a view that is not turned over.
+    const HeightMatrix matrix = matrixOf(41, 41, 0, 40, 0, 40, [](double, double y) {
+        return (y == 20.0 || y == 21.0) ? 12.0 : 0.0;
+    });
+    const KeptMesh mesh = keepMatrix(matrix);
+    // Where the picture stands higher points lower, it reads as a trench below the plain: then
+    // the plain hides nothing of itself, seen from above the plain or from below.
+    struct Case {
+        std::array<double, 4> v;
+        bool stands;
+    };
+    for (const Case& test : {Case{{30, 200, 30, 150}, true}, Case{{40, 190, 160, 120}, true},
+                             Case{{-30, 180, 30, 150}, true}, Case{{-30, 0, 30, 150}, false},
+                             Case{{30, 0, 30, 150}, false}}) {
+        const auto& v = test.v;
+        SCOPED_TRACE(v[0] + v[1]);
+        const Cut c = cut(mesh, makeView(v[0], v[1], v[2], v[3]));
+        // The wall's picture: its cells, each as its two triangles.
+        std::vector<std::array<double, 6>> wall;
+        for (const ScreenCell& cell : c.screen.cells) {
+            bool high = false;
+            for (uint32_t k : cell.corner) high = high || heightOf(mesh, k) > 0.0;
+            if (!high || !cell.solid) continue;
+            for (int half = 0; half < 2; ++half) {
+                std::array<double, 6> t{};
+                for (int i = 0; i < 3; ++i) {
+                    const ScreenVertex& p = c.screen.vertices[halfCorner(cell, half, i)];
+                    t[static_cast<size_t>(2 * i)] = p.x;
+                    t[static_cast<size_t>(2 * i + 1)] = p.y;
+                }
+                wall.push_back(t);
+            }
+        }
+        const auto inWall = [&](double x, double y) {
+            for (const auto& t : wall) {
+                const auto side = [&](int a, int b) {
+                    return (t[2 * b] - t[2 * a]) * (y - t[2 * a + 1]) -
+                           (t[2 * b + 1] - t[2 * a + 1]) * (x - t[2 * a]);
+                };
+                const double s0 = side(0, 1), s1 = side(1, 2), s2 = side(2, 0);
+                if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+            }
+            return false;
+        };
+        size_t deepInside = 0, deepOutside = 0, wrong = 0;
+        std::vector<LinePixel> pixels;
+        for (size_t i = 0; i < c.screen.segments.size(); ++i) {
+            const ScreenSegment& s = c.screen.segments[i];
+            // The plain's own segments: both ends low and neither on a wall cell.
+            bool plain = true;
+            for (uint32_t k : {s.from, s.to}) {
+                const double y = mesh.vertexRows[k / mesh.xs.size()].y;
+                plain = plain && y != 19.0 && y != 20.0 && y != 21.0 && y != 22.0;
+            }
+            if (!plain) continue;
+            const ScreenVertex& a = c.screen.vertices[s.from];
+            const ScreenVertex& b = c.screen.vertices[s.to];
+            linePixels(a.px, a.py, b.px, b.py, pixels);
+            for (size_t k = 0; k < pixels.size(); ++k) {
+                const double x = pixels[k].x + 0.5, y = pixels[k].y + 0.5;
+                int inside = 0;
+                for (double dx : {-2.5, 0.0, 2.5}) {
+                    for (double dy : {-2.5, 0.0, 2.5}) inside += inWall(x + dx, y + dy) ? 1 : 0;
+                }
+                if (!test.stands) {
+                    ++(inside == 9 ? deepInside : deepOutside);
+                    wrong += c.seen[i][k] ? 0 : 1;
+                } else if (inside == 9) {
+                    ++deepInside;
+                    wrong += c.seen[i][k] ? 1 : 0;
+                } else if (inside == 0) {
+                    ++deepOutside;
+                    wrong += c.seen[i][k] ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(deepInside, 500u);
+        EXPECT_GT(deepOutside, 5000u);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+namespace {
+const ViewTransform kSide = makeView(0, 180, 0, 1000);  // level with the x-y plane, from -y
+
+// The share of pixels in sight of the segments whose ends both satisfy `where`.
+double shareSeen(const Cut& c, const KeptMesh& mesh, bool (*where)(double x, double y)) {
+    size_t all = 0, seen = 0;
+    for (size_t i = 0; i < c.screen.segments.size(); ++i) {
+        const ScreenSegment& s = c.screen.segments[i];
+        bool in = true;
+        for (uint32_t k : {s.from, s.to}) {
+            in = in && where(mesh.xs[k % mesh.xs.size()], mesh.vertexRows[k / mesh.xs.size()].y);
+        }
+        if (!in) continue;
+        for (bool b : c.seen[i]) {
+            ++all;
+            seen += b ? 1 : 0;
+        }
+    }
+    EXPECT_GT(all, 100u);
+    return static_cast<double>(seen) / static_cast<double>(all);
+}
+
+double bowl(double x, double y) {
+    return x * x + y * y;
+}
+}  // namespace
+
+TEST(OpaqueKnownAnswers, ABowlSeenFromTheSideShowsItsNearHalf) {
+    const KeptMesh mesh = keepMatrix(matrixOf(41, 41, -1, 1, -1, 1, bowl));
+    const Cut c = cut(mesh, kSide);
+    EXPECT_FALSE(c.screen.depthReversed);
+    EXPECT_GT(shareSeen(c, mesh, [](double, double y) { return y <= -0.1; }), 0.97);
+    EXPECT_LT(shareSeen(c, mesh, [](double, double y) { return y >= 0.1; }), 0.03);
+}
+
+TEST(OpaqueKnownAnswers, AHoleLetsTheFarSideShow) {
+    const auto inHole = [](double x, double y) {
+        return std::fabs(x) < 0.35 && y > -0.65 && y < -0.15;
+    };
+    const KeptMesh mesh = keepMatrix(matrixOf(41, 41, -1, 1, -1, 1, [&](double x, double y) {
+        return inHole(x, y) ? std::numeric_limits<double>::quiet_NaN() : bowl(x, y);
+    }));
+    const Cut c = cut(mesh, kSide);
+    // The far side's mirror of the hole stands right behind it.
+    const auto behindHole = [](double x, double y) {
+        return std::fabs(x) < 0.2 && y > 0.3 && y < 0.5;
+    };
+    EXPECT_GT(shareSeen(c, mesh, behindHole), 0.95);
+    EXPECT_LT(shareSeen(c, mesh, [](double x, double y) { return y >= 0.1 && std::fabs(x) > 0.5; }),
+              0.03);
+    // No segment reaches into the hole.
+    for (const ScreenSegment& s : c.screen.segments) {
+        for (uint32_t k : {s.from, s.to}) EXPECT_TRUE(std::isfinite(heightOf(mesh, k)));
+    }
+}
+
+TEST(OpaqueKnownAnswers, TheSamePictureAtEveryThreadCount) {
+    for (const SceneDefinition* scene : {&sineCosineScene, &mandelbrotScene}) {
+        const FunctionSurface surface(scene->surface);
+        const KeptMesh kept = keepSampled({&surface, scene->xRange, scene->yRange});
+        const ViewTransform view =
+            makeView(scene->elevation, scene->roll, scene->azimuth, scene->distance);
+        for (bool fill : {false, true}) {
+            const Canvas one = opaque(kept, view, fill, 1);
+            EXPECT_GT(litPixels(one), 10000u);
+            for (int threads : {2, 3, 8})
+                EXPECT_EQ(one.pixels, opaque(kept, view, fill, threads).pixels);
+            SvgPicture a(640, 480, kPalette, kPaletteSize), b(640, 480, kPalette, kPaletteSize);
+            OpaqueStyle style;
+            style.fill = fill;
+            drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &a, nullptr}, 1);
+            drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &b, nullptr}, 8);
+            EXPECT_EQ(a.finish(), b.finish());
+        }
+    }
+}

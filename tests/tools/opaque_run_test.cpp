@@ -1,0 +1,137 @@
+// surfaces-render --hidden and --fill as a script runs them: the same files at every thread count,
+// an SVG that a real parser reads and rsvg draws as the PNG, and the options it refuses.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/on_path.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"c hidden", {"c", "--hidden"}},
+        {"a fill", {"a", "--fill", "--colors", "256"}},
+        {"b fill without the mesh", {"b", "--fill", "--no-mesh", "--size", "400x300"}},
+        {"formula hidden, zoomed",
+         {"--surface", "sin(3*sqrt(x^2+y^2))", "--x=-3,3,0.1", "--y=-3,3,0.1", "--hidden",
+          "--zoom=1.6"}},
+        {"formula fill", {"--surface", "x*exp(-x^2-y^2)", "--fill", "--colors", "256"}},
+    };
+    return all;
+}
+}  // namespace
+
+TEST(RenderOpaque, TheSameFilesAtEveryThreadCount) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::string files[2][3];
+        for (int k = 0; k < 2; ++k) {
+            const std::string threads = k == 0 ? "1" : "8";
+            for (int f = 0; f < 3; ++f) files[k][f] = folder.file(threads + std::to_string(f));
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--threads", threads, "--png", files[k][0], "--svg",
+                                     files[k][1], "--lines", files[k][2]});
+            const ToolRun run = runTool(args);
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        for (int f = 0; f < 3; ++f)
+            EXPECT_TRUE(readFile(files[0][f]) == readFile(files[1][f])) << f;
+        EXPECT_GT(readFile(files[0][0]).size(), 1000u);
+    }
+}
+
+TEST(RenderOpaque, TheSvgIsReadByAParserAndDrawnByRsvgAsThePng) {
+    if (!onPath("rsvg-convert") || !onPath("python3")) {
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) or python3 is not installed";
+    }
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--png", folder.file("p.png"), "--svg", folder.file("p.svg")});
+        const ToolRun run = runTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ToolRun parsed =
+            runCommandLine({"python3", "-c",
+                            "import sys, xml.etree.ElementTree as E\n"
+                            "root = E.parse(sys.argv[1]).getroot()\n"
+                            "paths = root.iter('{http://www.w3.org/2000/svg}path')\n"
+                            "print(sum(1 for p in paths if p.get('fill') not in (None, 'none')))",
+                            folder.file("p.svg")});
+        ASSERT_EQ(parsed.status, 0) << parsed.err;
+        const bool fill = std::find(c.args.begin(), c.args.end(), "--fill") != c.args.end();
+        // Filled cells are polygons; hidden lines alone have none.
+        EXPECT_EQ(std::stoi(parsed.out) > 0, fill) << parsed.out;
+
+        const ToolRun rendered =
+            runCommandLine({"rsvg-convert", folder.file("p.svg"), "-o", folder.file("r.png")});
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const RgbPng svg = readPngRgb(folder.file("r.png"));
+        const RgbPng png = readPngRgb(folder.file("p.png"));
+        ASSERT_TRUE(svg.ok && png.ok) << svg.error << png.error;
+        ASSERT_EQ(svg.width, png.width);
+        ASSERT_EQ(svg.height, png.height);
+        const bool mesh = std::find(c.args.begin(), c.args.end(), "--no-mesh") == c.args.end();
+        // Every pixel of a filled picture counts; of hidden lines (16 colours, on black), those
+        // the PNG lights, as for the see-through picture.
+        size_t counted = 0, same = 0, litSvg = 0;
+        for (size_t i = 0; i + 2 < png.pixels.size(); i += 3) {
+            const bool svgLit = svg.pixels[i] + svg.pixels[i + 1] + svg.pixels[i + 2] != 0;
+            litSvg += svgLit ? 1 : 0;
+            if (!fill && png.pixels[i] + png.pixels[i + 1] + png.pixels[i + 2] == 0) continue;
+            ++counted;
+            same += png.pixels[i] == svg.pixels[i] && png.pixels[i + 1] == svg.pixels[i + 1] &&
+                            png.pixels[i + 2] == svg.pixels[i + 2]
+                        ? 1
+                        : 0;
+        }
+        EXPECT_GT(counted, 5000u);
+        const double share = static_cast<double>(same) / static_cast<double>(counted);
+        std::printf("%s: %zu pixels, the same colour on %.4f\n", c.name, counted, share);
+        // A renderer's one-pixel strokes cover a few pixels beside the raster's line (as for the
+        // see-through picture); the cells alone agree all but exactly.
+        EXPECT_GE(share, fill ? (mesh ? 0.93 : 0.995) : 0.97);
+        if (!fill) {
+            EXPECT_LE(litSvg * 100, counted * 125);
+        }
+    }
+}
+
+TEST(RenderOpaque, RefusesWhatItCannotDraw) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } refused[] = {
+        {{"a", "--exact", "--hidden"},
+         "surfaces-render: --hidden: the menu's passes (--exact) draw the see-through mesh only\n"},
+        {{"a", "--exact", "--fill"},
+         "surfaces-render: --fill: the menu's passes (--exact) draw the see-through mesh only\n"},
+        {{"a", "--hidden", "--hidden"}, "surfaces-render: --hidden: given twice\n"},
+        {{"--surface", "x", "--x=0,1,0.0002", "--y=0,1,0.0002", "--fill"},
+         "surfaces-render: --fill: at most 25000000 grid points, not 25020004\n"},
+    };
+    for (const auto& r : refused) {
+        ScratchFolder folder;
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--png", folder.file("p.png")});
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, r.error);
+        EXPECT_NE(::access(folder.file("p.png").c_str(), F_OK), 0);
+    }
+}
