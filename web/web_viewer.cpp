@@ -16,6 +16,7 @@
 #include "viewer/render_command.h"
 #include "viewer/view_controls.h"
 #include "viewer/view_state.h"
+#include "viewer/viewer_options.h"
 
 namespace {
 const EngineOptions kEngine{1};
@@ -79,14 +80,15 @@ EMSCRIPTEN_KEEPALIVE int web_put_file(const char* name, const char* bytes, int l
     return std::fclose(file) == 0 && wrote == static_cast<size_t>(length) ? 1 : 0;
 }
 
-// Reads the render tool's arguments (one a line) and keeps the heights they give: "" on
-// success, else the render tool's message, with the picture before left as it was. A --view
-// among them starts there; otherwise the surface's own view. The size stays the page's.
+// Reads the desktop viewer's arguments (one a line) with its own parser and keeps the heights
+// they give: "" on success, else the viewer's message, with the picture before left as it was.
+// A --view among them starts there; otherwise the surface's own view. The size stays the page's.
 EMSCRIPTEN_KEEPALIVE const char* web_load(const char* joinedArgs) {
     const std::vector<std::string> args = split(joinedArgs);
-    RenderOptions options;
+    ViewerOptions viewer;
     std::string error;
-    if (!parseRenderOptions(args, options, error)) return handOut("surfaces-view: " + error);
+    if (!parseViewerOptions(args, viewer, error)) return handOut("surfaces-view: " + error);
+    RenderOptions& options = viewer.render;
     // The page has one thread: the engine and the file readers must not start any.
     options.threads = 1;
     PlotSource source;
@@ -100,16 +102,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_load(const char* joinedArgs) {
     const SceneDefinition& scene = options.scene;
     // A view the viewer chose is shown in short numbers, as the desktop viewer shows it.
     const double distance = options.viewGiven ? scene.distance : roundedDistance(scene.distance);
-    page.state.start = {scene.elevation, scene.roll, scene.azimuth, distance, options.zoom};
+    page.state.start = {scene.elevation, scene.roll,     scene.azimuth, distance,
+                        options.zoom,    options.hidden, options.fill,  options.mesh};
     page.state.view = page.state.start;
     page.state.dragX = page.state.dragY = 0;
     page.colors = options.colors;
-    page.surfaceArgs.clear();
-    for (const std::string& arg : args) {
-        if (arg.rfind("--view", 0) != 0 && arg.rfind("--zoom", 0) != 0) {
-            page.surfaceArgs.push_back(arg);
-        }
-    }
+    page.surfaceArgs = viewer.surfaceArgs;
     page.loaded = true;
     page.drawn = false;
     return handOut("");
@@ -197,12 +195,17 @@ EMSCRIPTEN_KEEPALIVE int web_height() {
 }
 
 // The desktop viewer's title for the picture on show: "surfaces-view --view=E,R,A,D
-// [--zoom=Z] WxH".
+// [--zoom=Z] [--hidden] [--fill [--no-mesh]] WxH".
 EMSCRIPTEN_KEEPALIVE const char* web_title() {
     const std::string zoom = zoomArgument(page.state.view);
     return handOut("surfaces-view " + viewArgument(page.state.view) +
-                   (zoom.empty() ? "" : " " + zoom) + " " + std::to_string(page.canvas.width) +
-                   "x" + std::to_string(page.canvas.height));
+                   (zoom.empty() ? "" : " " + zoom) + opaqueArguments(page.state.view) + " " +
+                   std::to_string(page.canvas.width) + "x" + std::to_string(page.canvas.height));
+}
+
+// " --hidden", " --fill", " --no-mesh" as they apply, for the page's address.
+EMSCRIPTEN_KEEPALIVE const char* web_opaque() {
+    return handOut(opaqueArguments(page.state.view));
 }
 
 // "E,R,A,D" and "Z" (or "" for 1), for the page's address.

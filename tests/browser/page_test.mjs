@@ -56,11 +56,12 @@ const settle = () => cdp.settle(page);
 // The view and size of the title: [[E, R, A, D], W, H].
 async function shown() {
   const title = await evaluate("document.title");
-  const m = /^surfaces-view --view=(\S+?)(?: --zoom=(\S+))? (\d+)x(\d+)$/.exec(title);
+  const m = /^surfaces-view --view=(\S+?)(?: --zoom=(\S+))?((?: --hidden)?(?: --fill)?(?: --no-mesh)?) (\d+)x(\d+)$/.exec(title);
   if (!m) throw new Error(`title ${JSON.stringify(title)}`);
   const zoom = m[2] === undefined ? 1 : Number(m[2]);
-  const viewArgs = [`--view=${m[1]}`, ...(m[2] === undefined ? [] : [`--zoom=${m[2]}`])];
-  return { title, view: m[1].split(",").map(Number), viewText: m[1], zoom, viewArgs, width: +m[3], height: +m[4] };
+  const opaque = m[3].split(" ").filter(Boolean);
+  const viewArgs = [`--view=${m[1]}`, ...(m[2] === undefined ? [] : [`--zoom=${m[2]}`]), ...opaque];
+  return { title, view: m[1].split(",").map(Number), viewText: m[1], zoom, opaque, viewArgs, width: +m[4], height: +m[5] };
 }
 let pictures = 0;
 function nativePng(args, viewArgs, width, height, cwd = scratch) {
@@ -191,6 +192,20 @@ try {
   s = await shown();
   check("and the zoom", await addressSettles(`(a) => a === "?scene=c&view=${s.viewText}&zoom=1.25"`), await evaluate("location.search"));
   await press("-");
+
+  // h and f: hidden lines removed, then the cells filled, as the render tool draws them.
+  await press("h");
+  await settle();
+  s = await matchesNative("after h", ["c"]);
+  check("h removes the hidden lines: the title says --hidden", s.opaque.join(" ") === "--hidden", s.title);
+  await press("f");
+  await settle();
+  s = await matchesNative("after h and f", ["c"]);
+  check("f fills the cells: the title says --hidden --fill", s.opaque.join(" ") === "--hidden --fill", s.title);
+  check("the address carries them", await addressSettles(`(a) => a.endsWith("&hidden=1&fill=1")`), await evaluate("location.search"));
+  await press("h");
+  await press("f");
+  await settle();
 
   // Resizing, and a device of twice the pixel density.
   await metrics(520, 420);
