@@ -53,9 +53,26 @@ FrameColors frameColors(int count) {
     return {kPalette, kPaletteSize};
 }
 
+bool keepsFrame(const RenderOptions& options) {
+    return !options.frame.title.empty() || !options.frame.aspectData;
+}
+
+std::vector<std::string> frameArguments(const RenderOptions& options, bool defaultAxes,
+                                        const ViewState& view) {
+    const bool shown = view.axes || !keepsFrame(options);
+    const bool axes = options.frame.axes && shown;
+    const bool key = options.frame.key && shown;
+    std::vector<std::string> flags;
+    if (axes != defaultAxes) flags.push_back(axes ? "--axes" : "--no-axes");
+    // Without a word the key follows the axes.
+    if (key != axes) flags.push_back(key ? "--key" : "--no-key");
+    return flags;
+}
+
 FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, int height) {
     FramedPlot plot = frame.plot;
     RenderOptions options = frame.options;
+    if (!view.axes && keepsFrame(options)) options.frame.axes = options.frame.key = false;
     options.scene.elevation = view.elevation;
     options.scene.roll = view.roll;
     options.scene.azimuth = view.azimuth;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "font/glyph_cache.h"
 #include "plot/engine.h"
@@ -27,6 +28,13 @@ struct PlotFrame {
     FramedPlot plot;
     GlyphCache* glyphs = nullptr;
 };
+// A plot framed by its title or its box's proportions keeps its frame without axes: only then
+// does the view's `axes` turn the axes and the key off.
+bool keepsFrame(const RenderOptions& options);
+// The axes' and key's flags of the render tool's command for the view (none where the defaults
+// give them): --axes or --no-axes, then --key or --no-key.
+std::vector<std::string> frameArguments(const RenderOptions& options, bool defaultAxes,
+                                        const ViewState& view);
 // The plot laid out for one view and picture size.
 FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, int height);
 

@@ -113,8 +113,12 @@ int main(int argc, char** argv) {
             openScreen(options, framed != nullptr ? &frame.plot.colors.table : nullptr);
         end = runViewer(mesh, start, *screen, engine, render.colors, FramePacing{}, framed);
     }
-    std::printf("%s\n", renderCommand(options.surfaceArgs, end.view, end.width, end.height,
-                                      "surfaces-view.png")
-                            .c_str());
+    std::vector<std::string> printed = options.surfaceArgs;
+    for (const std::string& flag : frameArguments(render, options.defaultAxes, end.view)) {
+        printed.push_back(flag);
+    }
+    std::printf(
+        "%s\n",
+        renderCommand(printed, end.view, end.width, end.height, "surfaces-view.png").c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
