@@ -80,7 +80,7 @@ FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, i
     options.zoom = view.zoom;
     options.width = width;
     options.height = height;
-    layOutFramedPlot(options, measureWith(*frame.glyphs), plot);
+    layOutFramedPlot(options, frame.measure, plot);
     return plot;
 }
 
@@ -100,7 +100,7 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
         const FramedPlot plot = layOutFor(*frame, view, width, height);
         CanvasSink framed(canvas, 0xFF, options);
         drawFramedMesh(plot, mesh, framed, options);
-        drawFrameTexts(plot.layout, plot.colors.frame.foreground, *frame->glyphs, canvas.view());
+        frame->drawTexts(plot.layout, plot.colors.frame.foreground, canvas.view());
         return plot.layout.valid;
     }
     CanvasSink sink(canvas, maskOf(colors), options);
@@ -199,7 +199,7 @@ std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width,
         SvgPicture picture(width, height, table.data(), static_cast<int>(table.size()));
         SvgSink sink(picture);
         drawFramedMesh(plot, mesh, sink, options);
-        addFrameTexts(plot.layout, plot.colors.frame.foreground, picture);
+        frame->addTexts(plot.layout, plot.colors.frame.foreground, picture);
         return picture.finish();
     }
     const FrameColors palette = frameColors(colors);

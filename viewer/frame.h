@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "font/glyph_cache.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "raster/palette.h"
+#include "raster/svg.h"
 #include "render/framed_plot.h"
 #include "viewer/view_state.h"
 
@@ -22,11 +23,14 @@ struct FrameColors {
 FrameColors frameColors(int count);
 
 // A readable plot's frame around every picture, as the render tool draws it: the options it was
-// asked with, the box and the heights' range measured once from the full mesh, and the font.
+// asked with, the box and the heights' range measured once from the full mesh, and the texts'
+// sizes and drawing (render/frame_text.h, through the font, which a program links by choice).
 struct PlotFrame {
     RenderOptions options;
     FramedPlot plot;
-    GlyphCache* glyphs = nullptr;
+    MeasureText measure;
+    std::function<void(const FrameLayout&, int color, CanvasView)> drawTexts;
+    std::function<void(const FrameLayout&, int color, SvgPicture&)> addTexts;
 };
 // A plot framed by its title or its box's proportions keeps its frame without axes: only then
 // does the view's `axes` turn the axes and the key off.
