@@ -19,6 +19,7 @@
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
+#include "render/frame_text.h"
 #include "render/render_options.h"
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
@@ -73,7 +74,11 @@ void framedFrame(benchmark::State& state) {
     PlotFrame plotFrame;
     measureFramedMesh(mesh, render, plotFrame.plot);
     plotFrame.options = render;
-    plotFrame.glyphs = glyphs.get();
+    GlyphCache* cache = glyphs.get();
+    plotFrame.measure = measureWith(*cache);
+    plotFrame.drawTexts = [cache](const FrameLayout& layout, int color, CanvasView canvas) {
+        drawFrameTexts(layout, color, *cache, canvas);
+    };
     Canvas canvas;
     ViewState view{render.scene.elevation, render.scene.roll, render.scene.azimuth,
                    render.scene.distance};

@@ -6,10 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "font/font_file.h"
 #include "plot/grid_walk.h"
 #include "plot/thread_pool.h"
-#include "text/display_text.h"
 #include "ticks/ticks.h"
 
 namespace {
@@ -207,32 +205,4 @@ void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& s
     ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
     drawKept(mesh, plot.view, layout.screen, shifted, options);
     if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
-}
-
-MeasureText measureWith(GlyphCache& cache) {
-    return [&cache](const std::string& text, int size) {
-        const LineMetrics lines = cache.lineMetrics(size);
-        return TextSize{cache.width(displayCodePoints(text), size), lines.ascent, lines.descent};
-    };
-}
-
-void drawFrameTexts(const FrameLayout& layout, int color, GlyphCache& cache, CanvasView canvas) {
-    for (const TextItem& t : layout.texts) {
-        drawText(canvas, cache, displayCodePoints(t.text), t.size, t.x, t.baseline,
-                 static_cast<uint8_t>(color));
-    }
-}
-
-void addFrameTexts(const FrameLayout& layout, int color, SvgPicture& svg) {
-    for (const TextItem& t : layout.texts) {
-        svg.addText(encodeUtf8(displayCodePoints(t.text)), t.x, t.baseline, t.size, color,
-                    kFontFamily);
-    }
-}
-
-void addFrameTexts(const FrameLayout& layout, int color, PdfPicture& pdf) {
-    for (const TextItem& t : layout.texts) {
-        pdf.addText(encodeUtf8(displayCodePoints(t.text)), t.x, t.baseline, t.size, color,
-                    kFontFamily);
-    }
 }

@@ -7,11 +7,7 @@
 #include <string>
 
 #include "axes/frame_layout.h"
-#include "font/glyph_cache.h"
-#include "pdf/pdf_picture.h"
 #include "plot/engine.h"
-#include "raster/canvas.h"
-#include "raster/svg.h"
 #include "render/plot_colors.h"
 #include "render/plot_source.h"
 #include "render/render_options.h"
@@ -47,13 +43,3 @@ void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowS
 // The same for a kept mesh (of the plot's own surface, or a coarser grid of it), when laid out.
 void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
                     const EngineOptions& options = {});
-
-// Text sizes as the glyph cache sets them.
-MeasureText measureWith(GlyphCache& cache);
-
-// The layout's texts onto a canvas, crisp, in the frame's colour.
-void drawFrameTexts(const FrameLayout& layout, int color, GlyphCache& cache, CanvasView canvas);
-// The same as text elements of an SVG picture.
-void addFrameTexts(const FrameLayout& layout, int color, SvgPicture& svg);
-// And as text of a PDF picture.
-void addFrameTexts(const FrameLayout& layout, int color, PdfPicture& pdf);

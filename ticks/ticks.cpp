@@ -3,10 +3,12 @@
 #include "ticks/ticks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "text/float_text.h"
 
 namespace {
 // 10^e as the correctly rounded double (for the exponents that matter, an exact one).
@@ -55,30 +57,37 @@ std::string scientificText(int64_t n, int e) {
 
 // The shortest text that reads back as the double.
 std::string shortestText(double v) {
-    if (v == 0.0) return "0";
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-    return std::string(buffer, end);
+    return v == 0.0 ? "0" : shortestDecimal(v);
 }
 
 bool useScientific(double largest) {
     return largest >= 1e5 || (largest > 0.0 && largest < 1e-3);
 }
 
-std::vector<Tick> singleTick(double v) {
-    const double magnitude = std::fabs(v);
-    if (!useScientific(magnitude)) return {{v, shortestText(v)}};
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific).ptr;
-    std::string text(buffer, end);
-    // "1e+06" reads as 1e6; drop the plus and leading zeros of the exponent.
+// The shortest text of the double as d.ddd e N: "2.5e-7", "1e6".
+std::string scientificOf(double v) {
+    std::string text = shortestDecimal(v);
+    const bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
     const size_t mark = text.find('e');
-    std::string exponent = text.substr(mark + 1);
-    const bool negative = exponent[0] == '-';
-    exponent.erase(0, exponent[0] == '-' || exponent[0] == '+' ? 1 : 0);
-    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return {{v, text.substr(0, mark) + "e" + (negative ? "-" : "") + exponent}};
+    const int power = mark == std::string::npos ? 0 : std::stoi(text.substr(mark + 1));
+    const std::string mantissa = text.substr(0, mark);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    std::string digits = mantissa;
+    if (point < digits.size()) digits.erase(point, 1);
+    const size_t leading = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    const int exponent = static_cast<int>(point) - static_cast<int>(leading) - 1 + power;
+    digits.erase(0, leading);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = negative ? "-" : "";
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    return out + "e" + std::to_string(exponent);
+}
+
+std::vector<Tick> singleTick(double v) {
+    if (!useScientific(std::fabs(v))) return {{v, shortestText(v)}};
+    return {{v, scientificOf(v)}};
 }
 }  // namespace
 

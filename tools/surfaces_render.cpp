@@ -28,6 +28,7 @@
 #include "raster/palette.h"
 #include "raster/png.h"
 #include "raster/svg.h"
+#include "render/frame_text.h"
 #include "render/framed_plot.h"
 #include "render/line_log.h"
 #include "render/plot_colors.h"

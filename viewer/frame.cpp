@@ -53,9 +53,26 @@ FrameColors frameColors(int count) {
     return {kPalette, kPaletteSize};
 }
 
+bool keepsFrame(const RenderOptions& options) {
+    return !options.frame.title.empty() || !options.frame.aspectData;
+}
+
+std::vector<std::string> frameArguments(const RenderOptions& options, bool defaultAxes,
+                                        const ViewState& view) {
+    const bool shown = view.axes || !keepsFrame(options);
+    const bool axes = options.frame.axes && shown;
+    const bool key = options.frame.key && shown;
+    std::vector<std::string> flags;
+    if (axes != defaultAxes) flags.push_back(axes ? "--axes" : "--no-axes");
+    // Without a word the key follows the axes.
+    if (key != axes) flags.push_back(key ? "--key" : "--no-key");
+    return flags;
+}
+
 FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, int height) {
     FramedPlot plot = frame.plot;
     RenderOptions options = frame.options;
+    if (!view.axes && keepsFrame(options)) options.frame.axes = options.frame.key = false;
     options.scene.elevation = view.elevation;
     options.scene.roll = view.roll;
     options.scene.azimuth = view.azimuth;
@@ -63,7 +80,7 @@ FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, i
     options.zoom = view.zoom;
     options.width = width;
     options.height = height;
-    layOutFramedPlot(options, measureWith(*frame.glyphs), plot);
+    layOutFramedPlot(options, frame.measure, plot);
     return plot;
 }
 
@@ -83,7 +100,7 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
         const FramedPlot plot = layOutFor(*frame, view, width, height);
         CanvasSink framed(canvas, 0xFF, options);
         drawFramedMesh(plot, mesh, framed, options);
-        drawFrameTexts(plot.layout, plot.colors.frame.foreground, *frame->glyphs, canvas.view());
+        frame->drawTexts(plot.layout, plot.colors.frame.foreground, canvas.view());
         return plot.layout.valid;
     }
     CanvasSink sink(canvas, maskOf(colors), options);
@@ -182,7 +199,7 @@ std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width,
         SvgPicture picture(width, height, table.data(), static_cast<int>(table.size()));
         SvgSink sink(picture);
         drawFramedMesh(plot, mesh, sink, options);
-        addFrameTexts(plot.layout, plot.colors.frame.foreground, picture);
+        frame->addTexts(plot.layout, plot.colors.frame.foreground, picture);
         return picture.finish();
     }
     const FrameColors palette = frameColors(colors);

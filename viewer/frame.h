@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "font/glyph_cache.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "raster/palette.h"
+#include "raster/svg.h"
 #include "render/framed_plot.h"
 #include "viewer/view_state.h"
 
@@ -21,12 +23,22 @@ struct FrameColors {
 FrameColors frameColors(int count);
 
 // A readable plot's frame around every picture, as the render tool draws it: the options it was
-// asked with, the box and the heights' range measured once from the full mesh, and the font.
+// asked with, the box and the heights' range measured once from the full mesh, and the texts'
+// sizes and drawing (render/frame_text.h, through the font, which a program links by choice).
 struct PlotFrame {
     RenderOptions options;
     FramedPlot plot;
-    GlyphCache* glyphs = nullptr;
+    MeasureText measure;
+    std::function<void(const FrameLayout&, int color, CanvasView)> drawTexts;
+    std::function<void(const FrameLayout&, int color, SvgPicture&)> addTexts;
 };
+// A plot framed by its title or its box's proportions keeps its frame without axes: only then
+// does the view's `axes` turn the axes and the key off.
+bool keepsFrame(const RenderOptions& options);
+// The axes' and key's flags of the render tool's command for the view (none where the defaults
+// give them): --axes or --no-axes, then --key or --no-key.
+std::vector<std::string> frameArguments(const RenderOptions& options, bool defaultAxes,
+                                        const ViewState& view);
 // The plot laid out for one view and picture size.
 FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, int height);
 

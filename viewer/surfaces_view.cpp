@@ -14,6 +14,7 @@
 #include "font/glyph_cache.h"
 #include "graphics/display_choice.h"
 #include "plot/engine.h"
+#include "render/frame_text.h"
 #include "render/plot_source.h"
 #include "viewer/render_command.h"
 #include "viewer/run_viewer.h"
@@ -98,7 +99,14 @@ int main(int argc, char** argv) {
         }
         measureFramedMesh(mesh, render, frame.plot);
         frame.options = render;
-        frame.glyphs = glyphs.get();
+        GlyphCache* cache = glyphs.get();
+        frame.measure = measureWith(*cache);
+        frame.drawTexts = [cache](const FrameLayout& layout, int color, CanvasView canvas) {
+            drawFrameTexts(layout, color, *cache, canvas);
+        };
+        frame.addTexts = [](const FrameLayout& layout, int color, SvgPicture& svg) {
+            addFrameTexts(layout, color, svg);
+        };
     }
     const PlotFrame* framed = glyphs != nullptr ? &frame : nullptr;
     const SceneDefinition& scene = render.scene;
@@ -113,8 +121,12 @@ int main(int argc, char** argv) {
             openScreen(options, framed != nullptr ? &frame.plot.colors.table : nullptr);
         end = runViewer(mesh, start, *screen, engine, render.colors, FramePacing{}, framed);
     }
-    std::printf("%s\n", renderCommand(options.surfaceArgs, end.view, end.width, end.height,
-                                      "surfaces-view.png")
-                            .c_str());
+    std::vector<std::string> printed = options.surfaceArgs;
+    for (const std::string& flag : frameArguments(render, options.defaultAxes, end.view)) {
+        printed.push_back(flag);
+    }
+    std::printf(
+        "%s\n",
+        renderCommand(printed, end.view, end.width, end.height, "surfaces-view.png").c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

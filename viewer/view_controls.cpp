@@ -103,6 +103,9 @@ Effect applyKey(ViewerState& state, const console::KeyPress& key) {
             v = state.start;
             state.dragX = state.dragY = 0;
             return Effect::changed;
+        case 'a':
+            v.axes = !v.axes;
+            return Effect::changed;
         case 'h':
             v.hidden = !v.hidden;
             return Effect::changed;

@@ -18,6 +18,8 @@ struct ViewState {
     bool hidden = false;
     bool fill = false;
     bool mesh = true;
+    // A readable plot's axes and colour key, where the plot has them.
+    bool axes = true;
 };
 
 inline ViewTransform toTransform(const ViewState& v) {
@@ -35,7 +37,7 @@ std::string opaqueArguments(const ViewState& view);
 inline bool operator==(const ViewState& a, const ViewState& b) {
     return a.elevation == b.elevation && a.roll == b.roll && a.azimuth == b.azimuth &&
            a.distance == b.distance && a.zoom == b.zoom && a.hidden == b.hidden &&
-           a.fill == b.fill && a.mesh == b.mesh;
+           a.fill == b.fill && a.mesh == b.mesh && a.axes == b.axes;
 }
 inline bool operator!=(const ViewState& a, const ViewState& b) {
     return !(a == b);

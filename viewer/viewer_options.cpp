@@ -30,6 +30,7 @@ const char* const kViewerHelp =
     "  drag                   turn with the left button held down\n"
     "  h                      hidden lines: the surface opaque, or see-through again\n"
     "  f                      filled cells in their colours, the mesh over them; again: off\n"
+    "  a                      a plot's axes and colour key off, or on again\n"
     "  r                      back to the starting view, zoom and surface\n"
     "  s, S                   save the picture as surfaces-view-N.png or as\n"
     "                         surfaces-view-N.svg, never over an existing file; both saves of\n"
@@ -74,7 +75,8 @@ bool refusedOption(const std::string& arg, std::string& error) {
 
 // The options the viewer changes as it runs: left out of the arguments it prints again.
 bool changedByTheViewer(const std::string& arg, bool& separateValue) {
-    for (const char* flag : {"--hidden", "--fill", "--no-mesh"}) {
+    for (const char* flag :
+         {"--hidden", "--fill", "--no-mesh", "--axes", "--no-axes", "--key", "--no-key"}) {
         if (arg == flag) {
             separateValue = false;
             return true;
@@ -106,6 +108,7 @@ bool parseViewerOptions(const std::vector<std::string>& args, ViewerOptions& opt
     addSharedOptions(app, given);
     RenderOptions& render = options.render;
     if (!parseOptionSet(app, given, args, render, error)) return false;
+    options.defaultAxes = render.source != SurfaceSource::builtin && given.scenes.empty();
     options.help = render.help;
     options.version = render.version;
     options.width = render.width;

@@ -14,6 +14,9 @@ struct ViewerOptions {
     // The arguments that choose the surface and its grid, as given (all but --view, --zoom and
     // --size, which the viewer changes), for the render command printed at the end.
     std::vector<std::string> surfaceArgs;
+    // The render tool's default for the plot's axes: on for a formula or a file without a scene
+    // letter; the printed command says --axes or --no-axes only where the viewer differs.
+    bool defaultAxes = false;
     int width = 640;  // the window's starting size, or the picture's off screen (--size)
     int height = 480;
 };

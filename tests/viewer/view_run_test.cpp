@@ -594,3 +594,25 @@ TEST(ViewerOffScreen, AFormulasFramedPlotIsTheRenderToolsPicture) {
     EXPECT_EQ(png.palette[255], 0xFFFFFFu);  // the frame's colour
     EXPECT_NE(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
 }
+
+TEST(ViewerOffScreen, AKeyTakesThePlotsAxesAwayAndThePrintedCommandSaysSo) {
+    ScratchFolder folder;
+    const std::vector<std::string> args{"--surface", "x*y", "--x=-1,1,0.1", "--y=-1,1,0.1",
+                                        "--axes"};
+    const ChildResult run =
+        runIn(folder.path(), kView, args, environmentWith({"SURFACES_DISPLAY=none"}), "as");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    // The given --axes is the viewer's to change: the command carries the state shown.
+    EXPECT_EQ(lines[1].find("--axes"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" --no-axes "), std::string::npos) << lines[1];
+    const ChildResult again = runPrintedCommand(folder.path(), lines[1]);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(readFile(folder.file("surfaces-view.png")),
+              readFile(folder.file("surfaces-view-1.png")));
+    // Still a plot in its fitted box, without its numbers: the frame's colour is not drawn.
+    const DecodedPng png = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
+}
