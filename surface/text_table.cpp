@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "plot/thread_pool.h"
@@ -82,22 +83,22 @@ struct Batch {
     std::string structural;
 };
 
-// Gathers the batches from the reader on a thread of its own, one batch ahead of the parsing.
+// Gathers the batches from the reader on a thread of its own, one batch ahead of the parsing,
+// or, where no thread can be started (a build without threads), when each one is asked for.
 // The reader is the gatherer's alone until it is destroyed.
 class Gatherer {
 public:
-    template <typename Where>
-    Gatherer(LineReader& reader, size_t columns, int blankRun, long long rows, const Where& where)
-        : thread_([this, &reader, columns, blankRun, rows, where] {
-              try {
-                  gather(reader, columns, blankRun, rows, where);
-              } catch (const std::bad_alloc&) {
-                  Batch failed;
-                  failed.structural = "not enough memory for the heights";
-                  hand(std::move(failed), true);
-              }
-          }) {}
+    Gatherer(LineReader& reader, const std::string& name, size_t columns, int blankRun,
+             long long rows)
+        : reader_(reader), name_(name), columns_(columns), blankRun_(blankRun), rows_(rows) {
+        if (threadCount(0) < 2) return;
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
     ~Gatherer() {
+        if (!thread_.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -110,6 +111,12 @@ public:
 
     // The next batch in the file's order; false when there are no more.
     bool next(Batch& batch) {
+        if (!thread_.joinable()) {
+            if (finished_) return false;
+            batch = Batch{};
+            finished_ = gatherOne(batch);
+            return !batch.lines.empty() || !batch.structural.empty();
+        }
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return ready_ || finished_; });
         if (!ready_) return false;
@@ -120,63 +127,75 @@ public:
     }
 
 private:
-    template <typename Where>
-    void gather(LineReader& reader, size_t columns, int blankRun, long long rows,
-                const Where& where) {
+    std::string where(long long number) const {
+        return name_ + ":" + std::to_string(number) + ": ";
+    }
+
+    // Fills one batch; true when it is the last.
+    bool gatherOne(Batch& batch) {
         std::string_view line;
-        bool more = true;
-        while (more) {
+        while (batch.text.size() < kBatchBytes) {
+            if (!reader_.next(line)) return true;
+            std::string_view content = line;
+            if (isBlankLine(content)) {
+                // A line that holds only a comment neither splits nor joins blocks.
+                if (content.size() == line.size()) ++blankRun_;
+                continue;
+            }
+            if (blankRun_ > 0) {
+                if (blankRun_ > 1) {
+                    batch.structural = where(reader_.lineNumber()) +
+                                       "a second data set after two blank lines (as gnuplot's "
+                                       "index separates them); give one surface a file";
+                    return true;
+                }
+                batch.blockStarts.push_back(rows_);
+            }
+            blankRun_ = 0;
+            if (static_cast<long long>((static_cast<size_t>(rows_) + 1) * columns_) >
+                kMaxTableNumbers) {
+                batch.structural = where(reader_.lineNumber()) + "more than " +
+                                   std::to_string(kMaxTableNumbers) + " numbers";
+                return true;
+            }
+            batch.lines.push_back({batch.text.size(), content.size(), reader_.lineNumber()});
+            batch.text.append(content);
+            ++rows_;
+        }
+        return false;
+    }
+
+    void run() {
+        bool last = false;
+        while (!last) {
             Batch batch;
-            while (batch.text.size() < kBatchBytes && (more = reader.next(line))) {
-                std::string_view content = line;
-                if (isBlankLine(content)) {
-                    if (content.size() == line.size()) ++blankRun;
-                    continue;
-                }
-                if (blankRun > 0) {
-                    if (blankRun > 1) {
-                        batch.structural =
-                            where(reader.lineNumber()) +
-                            "a second data set after two blank lines (as gnuplot's index "
-                            "separates them); give one surface a file";
-                        break;
-                    }
-                    batch.blockStarts.push_back(rows);
-                }
-                blankRun = 0;
-                if (static_cast<long long>((static_cast<size_t>(rows) + 1) * columns) >
-                    kMaxTableNumbers) {
-                    batch.structural = where(reader.lineNumber()) + "more than " +
-                                       std::to_string(kMaxTableNumbers) + " numbers";
-                    break;
-                }
-                batch.lines.push_back({batch.text.size(), content.size(), reader.lineNumber()});
-                batch.text.append(content);
-                ++rows;
+            try {
+                last = gatherOne(batch);
+            } catch (const std::bad_alloc&) {
+                batch = Batch{};
+                batch.structural = name_ + ": not enough memory for the heights";
+                last = true;
             }
-            const bool last = !more || !batch.structural.empty();
-            if (!batch.lines.empty() || !batch.structural.empty()) {
-                if (!hand(std::move(batch), last)) return;
-            }
-            if (last) break;
+            if (batch.lines.empty() && batch.structural.empty()) break;
+            // Waits until the batch before has been taken, or the parsing stopped.
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return !ready_ || stop_; });
+            if (stop_) return;
+            waiting_ = std::move(batch);
+            ready_ = true;
+            finished_ = last;
+            changed_.notify_all();
         }
         std::lock_guard<std::mutex> lock(mutex_);
         finished_ = true;
         changed_.notify_all();
     }
 
-    // Waits until the batch before has been taken; false when the parsing stopped.
-    bool hand(Batch batch, bool last) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !ready_ || stop_; });
-        if (stop_) return false;
-        waiting_ = std::move(batch);
-        ready_ = true;
-        finished_ = last;
-        changed_.notify_all();
-        return true;
-    }
-
+    LineReader& reader_;
+    const std::string& name_;
+    size_t columns_;
+    int blankRun_;
+    long long rows_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Batch waiting_;
@@ -273,7 +292,7 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
     // in the file's order wins.
     const auto columns = static_cast<size_t>(table.columns);
     if (table.rows > 0) {
-        Gatherer gatherer(reader, columns, blankRun, table.rows, where);
+        Gatherer gatherer(reader, name, columns, blankRun, table.rows);
         std::vector<std::pair<long long, std::string>> failures;
         std::vector<size_t> taskStarts;
         for (Batch batch; gatherer.next(batch);) {
