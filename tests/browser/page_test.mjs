@@ -257,19 +257,19 @@ try {
   await page.send("Input.insertText", { text: "x^2 - y^2 / 2" });
   await press("Enter");
   await settle();
-  s = await matchesNative("the formula x^2 - y^2 / 2", ["--surface", "x^2 - y^2 / 2"]);
+  s = await matchesNative("the formula x^2 - y^2 / 2", ["--surface", "x^2 - y^2 / 2", "--no-axes", "--aspect=data"]);
   check("the address carries the formula", await addressSettles(`(a) => a.startsWith("?f=x%5E2+-+y%5E2+%2F+2&view=")`), await evaluate("location.search"));
   const goodPicture = await canvasHash();
   await evaluate("(() => { const f = document.getElementById('formula'); f.focus(); f.select(); })()");
   await page.send("Input.insertText", { text: "sin(x" });
   await press("Enter");
   await settle();
-  const expected = nativeMessage(["--surface", "sin(x"]);
+  const expected = nativeMessage(["--surface", "sin(x", "--no-axes", "--aspect=data"]);
   check("a bad formula shows the viewer's message", (await message()) === expected, `${await message()} | ${expected}`);
   check("the last good picture stays", (await canvasHash()) === goodPicture);
   await open(`?f=${encodeURIComponent("sin(x) * cos(y)")}&view=${s.viewText}`);
   s = await shown();
-  const trig = await differing(nativePng(["--surface", "sin(x) * cos(y)"], s.viewArgs, s.width, s.height));
+  const trig = await differing(nativePng(["--surface", "sin(x) * cos(y)", "--no-axes", "--aspect=data"], s.viewArgs, s.width, s.height));
   console.log(`# the formula sin(x) * cos(y) from the address: ${trig} pixels differ from surfaces-render's (the libraries' sin and cos may differ in the last bit)`);
   check("a formula from the address plots", (await evaluate("document.getElementById('formula').value")) === "sin(x) * cos(y)" && trig >= 0);
 
@@ -281,14 +281,14 @@ try {
   await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "heights.txt")] });
   await until("document.title.length > 0 && surfaces.source && surfaces.source.name === 'heights.txt'");
   await settle();
-  await matchesNative("the data file from the file input", ["--data", "heights.txt"]);
+  await matchesNative("the data file from the file input", ["--data", "heights.txt", "--no-axes", "--aspect=data"]);
   const dropped = "5 4 3\n4 3 2\n3 2 0\n";
   fs.writeFileSync(path.join(scratch, "dropped.txt"), dropped);
   await evaluate(`(() => { const t = new DataTransfer(); t.items.add(new File([${JSON.stringify(dropped)}], "dropped.txt"));
     document.getElementById("area").dispatchEvent(new DragEvent("drop", { dataTransfer: t, bubbles: true, cancelable: true })); })()`);
   await until("surfaces.source && surfaces.source.name === 'dropped.txt'");
   await settle();
-  await matchesNative("a data file dropped on the page", ["--data", "dropped.txt"]);
+  await matchesNative("a data file dropped on the page", ["--data", "dropped.txt", "--no-axes", "--aspect=data"]);
   // A file long enough that the reader would share its lines out among threads: the page has one.
   const rows = [];
   for (let k = 0; k < 600; k++) rows.push(Array.from({ length: 24 }, (_, j) => Math.round(100 * Math.sin(k / 40) * Math.cos(j / 5))).join(" "));
@@ -296,12 +296,12 @@ try {
   await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "long.txt")] });
   await until("surfaces.source && surfaces.source.name === 'long.txt'");
   await settle();
-  await matchesNative("a data file of 600 rows", ["--data", "long.txt"]);
+  await matchesNative("a data file of 600 rows", ["--data", "long.txt", "--no-axes", "--aspect=data"]);
   const kept = await canvasHash();
   fs.writeFileSync(path.join(scratch, "ragged.txt"), "1 2 3\n4 5\n");
   await page.send("DOM.setFileInputFiles", { nodeId, files: [path.join(scratch, "ragged.txt")] });
   await until("document.getElementById('message').textContent.length > 0");
-  const dataExpected = nativeMessage(["--data", "ragged.txt"]);
+  const dataExpected = nativeMessage(["--data", "ragged.txt", "--no-axes", "--aspect=data"]);
   check("a bad data file shows the viewer's message", (await message()) === dataExpected, `${await message()} | ${dataExpected}`);
   check("the picture before the bad file stays", (await canvasHash()) === kept);
 
