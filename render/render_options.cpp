@@ -15,6 +15,7 @@
 #include "scene/surfaces.h"
 #include "surface/formula.h"
 #include "text/decimal.h"
+#include "text/float_text.h"
 #include "text/quote.h"
 
 namespace {
@@ -106,9 +107,7 @@ bool readZoom(const std::string& text, RenderOptions& options, std::string& erro
 }
 
 std::string describe(const AxisRange& r) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%.17g,%.17g,%.17g", r.first, r.last, r.step);
-    return buffer;
+    return shortestDecimal(r.first) + "," + shortestDecimal(r.last) + "," + shortestDecimal(r.step);
 }
 
 bool applySurface(const std::string& text, RenderOptions& options, std::string& error) {

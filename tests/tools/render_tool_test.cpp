@@ -89,8 +89,8 @@ TEST(RenderTool, RefusesBadArgumentsWithoutWritingAnything) {
         {{"a", "--help=1"}, "--help: takes no value, got 1"},
         {{"a", "--version="}, "--version: takes no value"},
         // A range that walks no point would draw an empty picture.
-        {{"a", "--x=1,0,0.1"}, "--x=1,0,0.10000000000000001: the walk reaches no point"},
-        {{"a", "--y=2,2,0.1"}, "--y=2,2,0.10000000000000001: the walk reaches no point"},
+        {{"a", "--x=1,0,0.1"}, "--x=1,0,0.1: the walk reaches no point"},
+        {{"a", "--y=2,2,0.1"}, "--y=2,2,0.1: the walk reaches no point"},
         {{"a", "--zoom=0"},
          "--zoom: 0 is not from 0.01 to 51.27856025039124 (for a picture of 640x480)"},
         {{"a", "--zoom", "60"}, "--zoom: 60 is not from"},
