@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR}
 render="$build/tools/surfaces-render"
 python=/usr/bin/python3
-for tool in "$render" gnuplot hyperfine "$python" /usr/bin/time; do
+for tool in "$render" gnuplot "$python" /usr/bin/time; do
     if ! command -v "$tool" >/dev/null; then
         echo "compare_data_formats.sh: $tool: not found" >&2
         exit 2
@@ -44,22 +44,38 @@ set output '$work/gnuplot.png'
 splot '$work/m.txt' matrix with lines palette
 GP
 
-echo "$(gnuplot --version), $(hyperfine --version), load: $(cut -d' ' -f1-3 /proc/loadavg)"
-hyperfine -N --warmup 1 --min-runs 5 --export-csv "$work/times.csv" \
-    -n text "$render --data $work/m.txt --png $work/text.png" \
-    -n npy "$render --data $work/m.npy --png $work/npy.png" \
-    -n gnuplot "gnuplot $work/gnuplot.gp"
+# Rounds that alternate the commands, after one warm-up of each; medians and the spread.
+commands=(text npy gnuplot)
+run() {
+    case $1 in
+        text) "$render" --data "$work/m.txt" --png "$work/text.png" ;;
+        npy) "$render" --data "$work/m.npy" --png "$work/npy.png" ;;
+        gnuplot) gnuplot "$work/gnuplot.gp" ;;
+    esac
+}
+echo "$(gnuplot --version); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for c in "${commands[@]}"; do run "$c"; done
+for round in 1 2 3 4 5 6 7; do
+    for c in "${commands[@]}"; do
+        start=$(date +%s%N)
+        run "$c"
+        echo "$c $((($(date +%s%N) - start) / 1000000))" >>"$work/times"
+    done
+done
 cmp "$work/text.png" "$work/npy.png"
 [ -s "$work/gnuplot.png" ]
-
-# Columns: command, mean, stddev, median, user, system, min, max (seconds).
-awk -F, 'NR > 1 { median[$1] = $4 }
+for c in "${commands[@]}"; do
+    grep "^$c " "$work/times" | sort -k2 -n | awk -v c="$c" '{ t[NR] = $2 }
+        END { printf "%s %d %d %d\n", c, t[int((NR + 1) / 2)], t[1], t[NR] }'
+done >"$work/medians"
+awk -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '{ median[$1] = $2; low[$1] = $3; high[$1] = $4 }
 END {
+    for (c in median) printf "%s: median %d ms (%d to %d)\n", c, median[c], low[c], high[c]
     text = median["text"]; npy = median["npy"]; gp = median["gnuplot"]
-    printf "medians: text %.0f ms, npy %.0f ms, gnuplot %.0f ms\n", text * 1000, npy * 1000, gp * 1000
     printf "gnuplot / text: %.1fx (goal 15x: %s)\n", gp / text, (gp / text >= 15) ? "met" : "MISSED"
     printf "npy / text: %.2f (goal at most 0.33: %s)\n", npy / text, (npy / text <= 1 / 3) ? "met" : "MISSED"
-}' "$work/times.csv"
+    printf "load after: %s\n", load
+}' "$work/medians"
 
 # The large file: warmed once (into the page cache), then three runs; the median time and the
 # largest peak resident memory.

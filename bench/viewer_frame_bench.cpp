@@ -4,17 +4,22 @@
 // plot and the bytes that draw it, as sixels (10 x 20 pixel cells, at most 1000 x 1000 pixels) and
 // as symbols (two by four canvas pixels a cell). And frames while turning a 4000 x 4000 grid at
 // 1920 x 1080, with the viewer's choice of a coarser grid from the last frames' cost: the slowest
-// frame must stay within 16 ms.
+// frame must stay within 16 ms. And scene c's frame drawn opaque at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "font/font_file.h"
+#include "font/glyph_cache.h"
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
+#include "render/render_options.h"
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
 #include "terminal/terminal_picture.h"
@@ -39,6 +44,43 @@ void frame(benchmark::State& state) {
         CanvasSink sink(canvas, 0x0F, options);
         const ViewTransform view = makeView(scene.elevation, scene.roll, azimuth, scene.distance);
         benchmark::DoNotOptimize(plotKept(mesh, view, limits, sink, options));
+        benchmark::ClobberMemory();
+    }
+}
+
+// A frame of a formula's readable plot (box, ticks, numbers, names, title and key laid out for
+// every view, the texts from the glyph cache) on a 200 x 200 grid at 1920 x 1080.
+void framedFrame(benchmark::State& state) {
+    const int width = 1920, height = 1080;
+    EngineOptions options;
+    options.threads = static_cast<int>(state.range(0));
+    RenderOptions render;
+    std::string error;
+    if (!parseRenderOptions({"--surface", "sin(sqrt(x^2+y^2))", "--x=-6,6,0.06", "--y=-6,6,0.06",
+                             "--title", "sin(sqrt(x^2+y^2))"},
+                            render, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const KeptMesh mesh = keepSampled(
+        SampledSurface{render.formula.get(), render.scene.xRange, render.scene.yRange}, options);
+    std::string path;
+    std::unique_ptr<GlyphCache> glyphs;
+    if (!findFontFile(path, error) || (glyphs = GlyphCache::open(path, error)) == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    PlotFrame plotFrame;
+    measureFramedMesh(mesh, render, plotFrame.plot);
+    plotFrame.options = render;
+    plotFrame.glyphs = glyphs.get();
+    Canvas canvas;
+    ViewState view{render.scene.elevation, render.scene.roll, render.scene.azimuth,
+                   render.scene.distance};
+    for (auto _ : state) {
+        view.azimuth = view.azimuth + 1.0;
+        benchmark::DoNotOptimize(
+            drawFrame(mesh, view, width, height, canvas, options, 256, &plotFrame));
         benchmark::ClobberMemory();
     }
 }
@@ -122,7 +164,30 @@ void turningFrame(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(points);
     state.counters["full_points"] = static_cast<double>(meshPoints(mesh));
 }
+
+// A viewer frame of scene c drawn opaque (h, or f for filled cells) at 1920 x 1080 on all threads.
+void opaqueFrame(benchmark::State& state) {
+    const bool fill = state.range(0) == 1;
+    const SceneDefinition& scene = mandelbrotScene;
+    const FunctionSurface rows(scene.surface);
+    const KeptMesh mesh = keepSampled(SampledSurface{&rows, scene.xRange, scene.yRange});
+    ViewState view{scene.elevation, scene.roll, scene.azimuth, scene.distance, 1.0,
+                   !fill,           fill,       true};
+    Canvas canvas;
+    for (auto _ : state) {
+        view.azimuth = view.azimuth + 1.0;
+        benchmark::DoNotOptimize(drawFrame(mesh, view, 1920, 1080, canvas, EngineOptions{}, 16));
+        benchmark::ClobberMemory();
+    }
+}
 }  // namespace
+
+BENCHMARK(opaqueFrame)
+    ->ArgName("fill")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(turningFrame)
     ->ArgName("threads")
@@ -132,6 +197,7 @@ BENCHMARK(turningFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+BENCHMARK(framedFrame)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(terminalFrame)
     ->ArgName("sixel")
     ->Arg(1)

@@ -45,6 +45,27 @@ double planeSlope(const Corner c[3], double area) {
     return std::fabs(gx) + std::fabs(gy);
 }
 
+// The first and last band of rows whose pixel centres a solid cell may cover; an empty range
+// (first > last) for a cell that is not solid or lies off the picture.
+void bandsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
+    const ScreenCell& cell = mesh.cells[i];
+    if (!cell.solid) return;
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    double left = top, right = -top;
+    for (uint32_t c : cell.corner) {
+        const ScreenVertex& v = mesh.vertices[c];
+        top = std::min(top, v.y);
+        bottom = std::max(bottom, v.y);
+        left = std::min(left, v.x);
+        right = std::max(right, v.x);
+    }
+    if (right < 0.0 || left > mesh.width) return;
+    int first = 0, last = 0;
+    rowSpan(top, bottom, 0, mesh.height, first, last);
+    if (first > last) return;
+    reach = {first / kBandRows, last / kBandRows};
+}
+
 void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
               DepthBuffer& buffer) {
     Corner c[3];
@@ -60,20 +81,35 @@ void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
     if (top > bottom || first > last) return;
     const auto slope = static_cast<float>(planeSlope(c, area));
     const double inverse = 1.0 / area;
+    // Each edge's run across a row, worked out once for all the rows.
+    struct Edge {
+        double top, bottom, x, y, run;
+        bool flat;
+    };
+    Edge edges[3];
+    for (int e = 0; e < 3; ++e) {
+        const Corner& a = c[e];
+        const Corner& b = c[(e + 1) % 3];
+        const bool flat = a.y == b.y;
+        edges[e] = {std::min(a.y, b.y),
+                    std::max(a.y, b.y),
+                    a.x,
+                    a.y,
+                    flat ? b.x : (b.x - a.x) / (b.y - a.y),
+                    flat};
+    }
     for (int py = top; py <= bottom; ++py) {
         const double y = py + 0.5;
         // The columns where the row crosses the triangle, a pixel wider on each side than the
         // edges say, so that rounding never leaves out a centre that the edge test takes.
         double low = std::numeric_limits<double>::infinity(), high = -low;
-        for (int e = 0; e < 3; ++e) {
-            const Corner& a = c[e];
-            const Corner& b = c[(e + 1) % 3];
-            if (!((a.y <= y && y <= b.y) || (b.y <= y && y <= a.y))) continue;
-            if (a.y == b.y) {
-                low = std::min({low, a.x, b.x});
-                high = std::max({high, a.x, b.x});
+        for (const Edge& e : edges) {
+            if (!(e.top <= y && y <= e.bottom)) continue;
+            if (e.flat) {
+                low = std::min({low, e.x, e.run});
+                high = std::max({high, e.x, e.run});
             } else {
-                const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+                const double x = e.x + (y - e.y) * e.run;
                 low = std::min(low, x);
                 high = std::max(high, x);
             }
@@ -107,32 +143,34 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     buffer.width = mesh.width;
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
-    buffer.near.assign(pixels, -std::numeric_limits<double>::infinity());
-    buffer.half.assign(pixels, kNoHalf);
-    buffer.slope.assign(pixels, 0.0f);
+    buffer.near.resize(pixels);
+    buffer.half.resize(pixels);
+    buffer.slope.resize(pixels);
     const int bands = (mesh.height + kBandRows - 1) / kBandRows;
     if (bands == 0) return;
+    // Cleared band by band on the threads: a large picture's buffer is tens of megabytes.
+    const auto width = static_cast<size_t>(mesh.width);
+    parallelFor(static_cast<size_t>(bands), threads, [&](size_t b) {
+        const size_t begin = b * kBandRows * width;
+        const size_t end = std::min(pixels, begin + kBandRows * width);
+        std::fill(buffer.near.begin() + static_cast<ptrdiff_t>(begin),
+                  buffer.near.begin() + static_cast<ptrdiff_t>(end),
+                  -std::numeric_limits<double>::infinity());
+        std::fill(buffer.half.begin() + static_cast<ptrdiff_t>(begin),
+                  buffer.half.begin() + static_cast<ptrdiff_t>(end), kNoHalf);
+        std::fill(buffer.slope.begin() + static_cast<ptrdiff_t>(begin),
+                  buffer.slope.begin() + static_cast<ptrdiff_t>(end), 0.0f);
+    });
 
     // Each solid cell listed in every band its rows reach, in cell order.
     std::vector<uint32_t> counts(static_cast<size_t>(bands) + 1, 0);
     std::vector<std::pair<int, int>> reach(mesh.cells.size(), {0, -1});
+    const size_t chunks = (mesh.cells.size() + 4095) / 4096;
+    parallelFor(chunks, threads, [&](size_t chunk) {
+        const size_t end = std::min(mesh.cells.size(), (chunk + 1) * 4096);
+        for (size_t i = chunk * 4096; i < end; ++i) bandsOf(mesh, i, reach[i]);
+    });
     for (size_t i = 0; i < mesh.cells.size(); ++i) {
-        const ScreenCell& cell = mesh.cells[i];
-        if (!cell.solid) continue;
-        double top = std::numeric_limits<double>::infinity(), bottom = -top;
-        double left = top, right = -top;
-        for (uint32_t c : cell.corner) {
-            const ScreenVertex& v = mesh.vertices[c];
-            top = std::min(top, v.y);
-            bottom = std::max(bottom, v.y);
-            left = std::min(left, v.x);
-            right = std::max(right, v.x);
-        }
-        if (right < 0.0 || left > mesh.width) continue;
-        int first = 0, last = 0;
-        rowSpan(top, bottom, 0, mesh.height, first, last);
-        if (first > last) continue;
-        reach[i] = {first / kBandRows, last / kBandRows};
         for (int b = reach[i].first; b <= reach[i].second; ++b)
             ++counts[static_cast<size_t>(b) + 1];
     }

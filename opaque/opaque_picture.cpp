@@ -20,15 +20,15 @@ int brightness(const PaletteColor& c) {
     return 299 * c.red + 587 * c.green + 114 * c.blue;
 }
 
-// The point of the line from a to b (whole pixels) across pixel p on its long axis.
-void onLine(const ScreenVertex& a, const ScreenVertex& b, const LinePixel& p, double point[2]) {
-    const int dx = b.px - a.px, dy = b.py - a.py;
+// The point of the segment's line across its pixel (x, y) on the line's long axis.
+void onLine(const Segment& s, int x, int y, double point[2]) {
+    const int dx = s.x2 - s.x1, dy = s.y2 - s.y1;
     if (std::abs(dx) >= std::abs(dy)) {
-        point[0] = p.x;
-        point[1] = dx == 0 ? a.py : a.py + static_cast<double>(p.x - a.px) * dy / dx;
+        point[0] = x;
+        point[1] = dx == 0 ? s.y1 : s.y1 + static_cast<double>(x - s.x1) * dy / dx;
     } else {
-        point[0] = a.px + static_cast<double>(p.y - a.py) * dx / dy;
-        point[1] = p.y;
+        point[0] = s.x1 + static_cast<double>(y - s.y1) * dx / dy;
+        point[1] = y;
     }
 }
 
@@ -126,7 +126,68 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                 contrastingColor(static_cast<int16_t>(c), style.colors, style.colorCount));
         }
     }
-    std::vector<LinePixel> pixels;
+    // Each piece as it is drawn: the segment, its colour and, for a stretch, the window of the
+    // long axis that holds its pixels and the stretch's own ends.
+    struct Drawn {
+        Segment whole;
+        Segment part;
+        int low, high;  // the stretch's columns (a wide line) or rows, both included
+        bool wide;
+        bool isWhole;
+    };
+    std::vector<Drawn> drawn(pieces.size());
+    parallelFor((pieces.size() + 4095) / 4096, threads, [&](size_t run) {
+        std::vector<LinePixel> pixels;
+        const size_t end = std::min(pieces.size(), (run + 1) * 4096);
+        for (size_t i = run * 4096; i < end; ++i) {
+            const VisiblePiece& piece = pieces[i];
+            const ScreenSegment& s = screen.segments[piece.segment];
+            const ScreenVertex& a = screen.vertices[s.from];
+            const ScreenVertex& b = screen.vertices[s.to];
+            int16_t color = std::min(a.color, b.color);
+            if (style.fill)
+                color = contrast[static_cast<size_t>(colorIndex(color, style.colorCount))];
+            Drawn& d = drawn[i];
+            d.whole = {color, a.px, a.py, b.px, b.py};
+            d.part = d.whole;
+            d.isWhole = piece.whole;
+            d.wide = std::abs(b.px - a.px) >= std::abs(b.py - a.py);
+            if (piece.whole) continue;
+            linePixels(a.px, a.py, b.px, b.py, pixels);
+            const LinePixel& p = pixels[piece.first];
+            const LinePixel& q = pixels[piece.last];
+            d.part = {color, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
+                      static_cast<int16_t>(q.x), static_cast<int16_t>(q.y)};
+            d.low = d.wide ? std::min(p.x, q.x) : std::min(p.y, q.y);
+            d.high = d.wide ? std::max(p.x, q.x) : std::max(p.y, q.y);
+        }
+    });
+
+    if (targets.canvas != nullptr) {
+        // Bands of rows on the threads, each drawing every piece in order: the same pixels as
+        // one piece after another.
+        Canvas& c = *targets.canvas;
+        const int bands = std::max(1, std::min(c.height, 4 * threads));
+        parallelFor(static_cast<size_t>(bands), threads, [&](size_t band) {
+            const int rowBegin = static_cast<int>(band) * c.height / bands;
+            const int rowEnd = static_cast<int>(band + 1) * c.height / bands;
+            for (const Drawn& d : drawn) {
+                const Segment& s = d.whole;
+                if (std::max(s.y1, s.y2) < rowBegin || std::min(s.y1, s.y2) >= rowEnd) continue;
+                const auto ink = static_cast<uint8_t>(static_cast<uint8_t>(s.color) & mask);
+                if (d.isWhole) {
+                    rasterizeLineInRows(c.view(), s.x1, s.y1, s.x2, s.y2, ink, rowBegin, rowEnd);
+                } else if (d.wide) {
+                    rasterizeLineInWindow(c.view(), s.x1, s.y1, s.x2, s.y2, ink, d.low, d.high + 1,
+                                          rowBegin, rowEnd);
+                } else {
+                    rasterizeLineInWindow(c.view(), s.x1, s.y1, s.x2, s.y2, ink, 0, c.width,
+                                          std::max(rowBegin, d.low), std::min(rowEnd, d.high + 1));
+                }
+            }
+        });
+    }
+
     std::vector<Segment> batch;
     const auto handOn = [&]() {
         if (targets.segments != nullptr && !batch.empty()) {
@@ -134,46 +195,18 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
         batch.clear();
     };
-    for (const VisiblePiece& piece : pieces) {
-        const ScreenSegment& s = screen.segments[piece.segment];
-        const ScreenVertex& a = screen.vertices[s.from];
-        const ScreenVertex& b = screen.vertices[s.to];
-        int16_t color = std::min(a.color, b.color);
-        if (style.fill) {
-            color = contrast[static_cast<size_t>(colorIndex(color, style.colorCount))];
-        }
-        Segment drawn{color, a.px, a.py, b.px, b.py};
-        if (!piece.whole) {
-            linePixels(a.px, a.py, b.px, b.py, pixels);
-            const LinePixel& p = pixels[piece.first];
-            const LinePixel& q = pixels[piece.last];
-            drawn = {color, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
-                     static_cast<int16_t>(q.x), static_cast<int16_t>(q.y)};
-        }
-        if (targets.canvas != nullptr) {
-            Canvas& c = *targets.canvas;
-            const auto ink = static_cast<uint8_t>(static_cast<uint8_t>(color) & mask);
-            if (piece.whole) {
-                rasterizeLine(c.view(), drawn.x1, drawn.y1, drawn.x2, drawn.y2, ink);
-            } else {
-                for (uint32_t i = piece.first; i <= piece.last; ++i) {
-                    const LinePixel& p = pixels[i];
-                    if (p.x < 0 || p.y < 0 || p.x >= c.width || p.y >= c.height) continue;
-                    c.pixels[static_cast<size_t>(p.y) * static_cast<size_t>(c.width) +
-                             static_cast<size_t>(p.x)] = ink;
-                }
-            }
-        }
-        if (targets.svg != nullptr && piece.whole) {
-            targets.svg->addLine(drawn.color, drawn.x1, drawn.y1, drawn.x2, drawn.y2);
+    for (const Drawn& d : drawn) {
+        if (targets.svg == nullptr && targets.segments == nullptr) break;
+        if (targets.svg != nullptr && d.isWhole) {
+            targets.svg->addLine(d.whole.color, d.whole.x1, d.whole.y1, d.whole.x2, d.whole.y2);
         } else if (targets.svg != nullptr) {
             // The stretch as a part of the whole line, so that it covers the line's own pixels.
             double from[2], to[2];
-            onLine(a, b, pixels[piece.first], from);
-            onLine(a, b, pixels[piece.last], to);
-            targets.svg->addLinePart(color, from[0], from[1], to[0], to[1]);
+            onLine(d.whole, d.part.x1, d.part.y1, from);
+            onLine(d.whole, d.part.x2, d.part.y2, to);
+            targets.svg->addLinePart(d.whole.color, from[0], from[1], to[0], to[1]);
         }
-        batch.push_back(drawn);
+        batch.push_back(d.part);
         if (batch.size() == 4096) handOn();
     }
     handOn();

@@ -275,3 +275,28 @@ bool plotMatrix(const HeightMatrix& matrix, const ViewTransform& view, PlotLimit
     MatrixSource source(matrix);
     return plotSource(source, view, limits, sink, threadCount(options.threads));
 }
+
+bool drawKept(const KeptMesh& mesh, const ViewTransform& view, const BoundingBox& box,
+              SegmentSink& sink, const EngineOptions& options) {
+    KeptSource source(mesh);
+    drawMesh(source, box, view, sink, threadCount(options.threads));
+    return true;
+}
+
+bool drawSampled(const SampledSurface& surface, const ViewTransform& view, const BoundingBox& box,
+                 SegmentSink& sink, const EngineOptions& options) {
+    if (!walkEnds(surface.xRange) || !walkEnds(surface.yRange)) return false;
+    if (fitsToKeep(surface, options.keptPoints))
+        return drawKept(keepSampled(surface, options), view, box, sink, options);
+    WalkSource source(surface);
+    drawMesh(source, box, view, sink, threadCount(options.threads));
+    return true;
+}
+
+bool drawMatrix(const HeightMatrix& matrix, const ViewTransform& view, const BoundingBox& box,
+                SegmentSink& sink, const EngineOptions& options) {
+    if (!completeMatrix(matrix)) return false;
+    MatrixSource source(matrix);
+    drawMesh(source, box, view, sink, threadCount(options.threads));
+    return true;
+}

@@ -125,3 +125,14 @@ bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits
 // opaque surface, say); false, as plotKept, when an extent is zero or no point was measured.
 bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, BoundingBox& box,
              const EngineOptions& options = {});
+
+// Draws as plotKept, plotSampled and plotMatrix do, but with a screen box the caller chose in
+// place of the measured fit (minima, extents and screen limits as toScreen reads them), so that a
+// plot framed by axes can place the surface inside its frame and colour it on a range of its
+// choice. False, with nothing drawn, when the plot functions would refuse the mesh.
+bool drawKept(const KeptMesh& mesh, const ViewTransform& view, const BoundingBox& box,
+              SegmentSink& sink, const EngineOptions& options = {});
+bool drawSampled(const SampledSurface& surface, const ViewTransform& view, const BoundingBox& box,
+                 SegmentSink& sink, const EngineOptions& options = {});
+bool drawMatrix(const HeightMatrix& matrix, const ViewTransform& view, const BoundingBox& box,
+                SegmentSink& sink, const EngineOptions& options = {});

@@ -14,7 +14,7 @@
 namespace {
 // The caller, done with its own share, waits this long for its helpers' last tasks before it
 // sleeps: they are usually a few microseconds from the end, and a sleep adds a wake-up's delay.
-constexpr auto kFinishWait = std::chrono::microseconds(50);
+constexpr auto kFinishWait = std::chrono::microseconds(10);
 // A woken worker wakes up to this many more while tickets are left, so that the wake-ups of a
 // large job spread like a tree instead of all costing the caller's time.
 constexpr int kWakesEach = 2;

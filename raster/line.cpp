@@ -144,6 +144,21 @@ void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16
     drawClipped(window, x1, y1 - rowBegin, x2, y2 - rowBegin, color);
 }
 
+void rasterizeLineInWindow(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                           uint8_t color, int columnBegin, int columnEnd, int rowBegin,
+                           int rowEnd) {
+    columnBegin = std::max(columnBegin, 0);
+    columnEnd = std::min(columnEnd, canvas.width);
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, canvas.height);
+    if (columnBegin >= columnEnd || rowBegin >= rowEnd) return;
+    // As for rows: the pixels move with the ends, so the window is a canvas of its own.
+    const CanvasView window{
+        canvas.pixels + static_cast<int64_t>(rowBegin) * canvas.pitch + columnBegin,
+        columnEnd - columnBegin, rowEnd - rowBegin, canvas.pitch};
+    drawClipped(window, x1 - columnBegin, y1 - rowBegin, x2 - columnBegin, y2 - rowBegin, color);
+}
+
 void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out) {
     const int dx = x2 - x1;
     const int dy = y2 - y1;

@@ -23,6 +23,12 @@ void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2,
 void rasterizeLineInRows(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                          uint8_t color, int rowBegin, int rowEnd);
 
+// The pixels of the same line that lie in columns columnBegin to columnEnd - 1 and rows rowBegin to
+// rowEnd - 1: exactly those that rasterizeLine sets there, so that a stretch of a line (its
+// pixels between two columns, or two rows) or a band of the canvas can be drawn apart.
+void rasterizeLineInWindow(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                           uint8_t color, int columnBegin, int columnEnd, int rowBegin, int rowEnd);
+
 // One pixel of a line, anywhere on an unbounded canvas.
 struct LinePixel {
     int x;

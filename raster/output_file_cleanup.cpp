@@ -57,15 +57,18 @@ std::atomic<int> keptSignal{0};
 
 // True when this handler may go on; otherwise the signal is kept for the end of the holds, or
 // another handler is at work already.
+// The signal is kept before the holds are looked at: a hold that ends meanwhile either finds it
+// and raises it again, or has ended before the look, which then sees no hold and goes on.
 bool startHandling(int signal) {
+    keptSignal.store(signal);
     for (;;) {
         int state = holds.load();
         if ((state & kEnding) != 0) return false;
-        if (state > 0) {
-            keptSignal.store(signal);
-            return false;
+        if (state > 0) return false;
+        if (holds.compare_exchange_weak(state, kEnding)) {
+            keptSignal.store(0);  // handled here
+            return true;
         }
-        if (holds.compare_exchange_weak(state, kEnding)) return true;
     }
 }
 

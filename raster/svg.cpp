@@ -186,9 +186,45 @@ void SvgPicture::appendPoint(int16_t x, int16_t y, bool move) {
     penValid_ = true;
 }
 
+void SvgPicture::addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
+                         const std::string& family) {
+    const PaletteColor& c = colors_[((color % count_) + count_) % count_];
+    texts_ += "<text x=\"";
+    appendNumber(texts_, x);
+    texts_ += "\" y=\"";
+    appendNumber(texts_, baseline);
+    texts_ += "\" font-size=\"";
+    appendNumber(texts_, pixelSize);
+    texts_ += "\" fill=\"#";
+    appendHex(texts_, c.red);
+    appendHex(texts_, c.green);
+    appendHex(texts_, c.blue);
+    texts_ += "\" font-family=\"";
+    texts_ += family;  // our own constant, free of quotes
+    texts_ += "\">";
+    for (char ch : utf8) {
+        if (ch == '&') {
+            texts_ += "&amp;";
+        } else if (ch == '<') {
+            texts_ += "&lt;";
+        } else if (ch == '>') {
+            texts_ += "&gt;";
+        } else {
+            texts_ += ch;
+        }
+    }
+    texts_ += "</text>\n";
+}
+
 std::string SvgPicture::finish() {
     closePath();
-    text_ += "</g>\n</svg>\n";
+    text_ += "</g>\n";
+    if (!texts_.empty()) {
+        text_ += "<g xml:space=\"preserve\">\n";
+        text_ += texts_;
+        text_ += "</g>\n";
+    }
+    text_ += "</svg>\n";
     if (stream_ == nullptr) return std::move(text_);
     writeChunk();
     text_.shrink_to_fit();

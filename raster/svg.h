@@ -35,6 +35,12 @@ public:
     // in the colour, over what was painted before. A run of polygons of one colour shares one
     // path filled by the non-zero rule, so polygons wound the same way never cancel out.
     void addPolygon(int color, const double* xy, int corners);
+    // A text element over every line, its pen starting at (x, baseline), set in `family` at
+    // `pixelSize` in the colour; the UTF-8 text is written as character data (with &, < and >
+    // escaped, spaces kept), so nothing in it is read as markup. The text must be valid UTF-8
+    // without C0 controls (text/display_text.h makes any text so).
+    void addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
+                 const std::string& family);
     // The whole document, or with a stream the rest of it written out and "" returned; the
     // picture is complete after this and takes no more lines.
     std::string finish();
@@ -53,5 +59,6 @@ private:
     int16_t penX_ = 0;
     int16_t penY_ = 0;
     std::string text_;
+    std::string texts_;  // written after the lines
     std::FILE* stream_;
 };

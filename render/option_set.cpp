@@ -26,7 +26,8 @@ bool isFlag(const CLI::Option& option) {
 // Options whose value names a file: a file named like an option is written as ./NAME.
 bool takesAFile(const CLI::Option& option) {
     const std::string name = option.get_name();
-    return name == "--lines" || name == "--png" || name == "--svg" || name == "--data";
+    return name == "--lines" || name == "--png" || name == "--svg" || name == "--pdf" ||
+           name == "--data";
 }
 
 // Refuses, before CLI11 sees them, a value after a flag's '=' and an option's separate value
@@ -150,6 +151,17 @@ void addSharedOptions(CLI::App& app, GivenOptions& given) {
     addValued(app, "--size", given.size);
     addValued(app, "--colors", given.colors);
     addValued(app, "--threads", given.threads);
+    addValued(app, "--title", given.title);
+    addValued(app, "--xlabel", given.xLabel);
+    addValued(app, "--ylabel", given.yLabel);
+    addValued(app, "--zlabel", given.zLabel);
+    addValued(app, "--aspect", given.aspect);
+    addValued(app, "--background", given.background);
+    addValued(app, "--colormap", given.colormap);
+    app.add_flag("--axes", given.axes);
+    app.add_flag("--no-axes", given.noAxes);
+    app.add_flag("--key", given.key);
+    app.add_flag("--no-key", given.noKey);
     app.add_flag("--hidden", given.hidden);
     app.add_flag("--fill", given.fill);
     app.add_flag("--no-mesh", given.noMesh);
@@ -162,6 +174,7 @@ void addOutputOptions(CLI::App& app, GivenOptions& given) {
     addValued(app, "--lines", given.lines);
     addValued(app, "--png", given.png);
     addValued(app, "--svg", given.svg);
+    addValued(app, "--pdf", given.pdf);
     app.add_flag("--exact", given.exact);
 }
 

@@ -20,6 +20,9 @@ struct GivenValues {
 struct GivenOptions {
     std::vector<std::string> scenes;
     GivenValues lines, png, svg, surface, data, format, x, y, view, zoom, size, colors, threads;
+    // The readable plot's options (render/frame_options.h).
+    GivenValues title, xLabel, yLabel, zLabel, aspect, background, colormap, pdf;
+    bool axes = false, noAxes = false, key = false, noKey = false;
     bool exact = false;
     bool hidden = false;
     bool fill = false;
@@ -41,5 +44,8 @@ void addOutputOptions(CLI::App& app, GivenOptions& given);
 bool parseOptionSet(CLI::App& app, GivenOptions& given, const std::vector<std::string>& args,
                     RenderOptions& options, std::string& error);
 
+// The readable plot's part of readGivenOptions (render/frame_options.cpp), read once the source
+// is known: a formula or a data file is framed by default, a scene only when asked.
+bool readFrameOptions(const GivenOptions& given, RenderOptions& options, std::string& error);
 // Reads and checks the values collected into `options`; false with one line in `error`.
 bool readGivenOptions(const GivenOptions& given, RenderOptions& options, std::string& error);

@@ -321,10 +321,10 @@ bool readGivenOptions(const GivenOptions& given, RenderOptions& options, std::st
     }
     if (!readScene(given, options, error) || !readOutputs(given, options, error) ||
         !readSource(given, options, error) || !readGrid(given, options, error) ||
-        !checkWalk(options, error)) {
+        !checkWalk(options, error) || !readFrameOptions(given, options, error)) {
         return false;
     }
-    if (!options.writeLines && !options.writePng && !options.writeSvg) {
+    if (!options.writeLines && !options.writePng && !options.writeSvg && !options.writePdf) {
         options.writeLines = true;
         options.linesPath = "-";
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plot/engine.h"
+#include "render/frame_options.h"
 #include "scene/scenes.h"
 #include "surface/data_file.h"
 
@@ -52,6 +53,10 @@ struct RenderOptions {
     std::string pngPath;
     bool writeSvg = false;
     std::string svgPath;
+    bool writePdf = false;
+    std::string pdfPath;
+
+    FrameOptions frame;
 };
 
 // The largest grid the tool draws, counted as points of the measuring pass.

@@ -14,6 +14,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config coreutils
   libsdl2-dev libwayland-dev libdecor-0-plugin-1-cairo libchafa-dev libpng-dev zlib1g-dev
   libcli11-dev libmuparser-dev help2man man-db
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev
 )
 # The web page: emscripten builds it; Chromium and node (with npm) test it.
 web_packages=(emscripten chromium nodejs)
@@ -25,11 +26,11 @@ test_packages=(
   libgtest-dev libgmock-dev clang clang-format
   xvfb xauth x11-utils xdotool imagemagick tmux
   xterm mlterm kitty foot weston xfonts-base
-  python3 python3-numpy librsvg2-bin gnuplot-nox
+  python3 python3-numpy librsvg2-bin gnuplot-nox poppler-utils
 )
 # The benchmarks: Google Benchmark, XTest for the window latency, and the peers measured side by
 # side.
-bench_packages=(libbenchmark-dev libxtst-dev hyperfine gnuplot-nox)
+bench_packages=(libbenchmark-dev libxtst-dev hyperfine gnuplot-nox python3-matplotlib)
 
 case "$what" in
   run) packages=("${run_packages[@]}") ;;

@@ -79,31 +79,25 @@ bool readText(std::FILE* stream, const std::string& prefix, const std::string& n
               DataFormat format, DataGrid& grid, std::string& error) {
     TextTable table;
     if (!readTextTable(stream, prefix, name, table, error)) return false;
-    const bool blocks = !table.blockStarts.empty();
     grid.note = table.note;
-    if (format == DataFormat::guess) {
-        if (table.columns == 3 && (blocks || table.gnuplotTypes)) {
-            format = DataFormat::points;
-        } else {
-            format = DataFormat::matrix;
-            if (table.columns == 3) {
-                grid.note = name + ": three columns without blank lines, read as a matrix of " +
-                            std::to_string(table.rows) +
-                            " rows; for x y z points give "
-                            "--format xyz (or a blank line after each scan line)";
-            }
-        }
-        if (format == DataFormat::points) {
-            if (!tableAsPoints(table, name, grid, error)) {
-                error += "; for a matrix of heights give --format matrix";
-                return false;
-            }
-            return true;
+    const bool guessed = format == DataFormat::guess;
+    if (guessed) {
+        const bool blocks = !table.blockStarts.empty() || table.gnuplotTypes;
+        format = table.columns == 3 && blocks ? DataFormat::points : DataFormat::matrix;
+        if (table.columns == 3 && !blocks) {
+            grid.note = name + ": three columns without blank lines, read as a matrix of " +
+                        std::to_string(table.rows) +
+                        " rows; for x y z points give --format xyz (or a blank line after each "
+                        "scan line)";
         }
     }
     switch (format) {
         case DataFormat::points:
-            return tableAsPoints(table, name, grid, error);
+            if (!tableAsPoints(table, name, grid, error)) {
+                if (guessed) error += "; for a matrix of heights give --format matrix";
+                return false;
+            }
+            return true;
         case DataFormat::coordinateMatrix:
             return tableAsCoordinateMatrix(table, name, grid, error);
         default:
@@ -145,15 +139,15 @@ bool readDataFile(const std::string& path, const DataReadOptions& options, DataG
         }
     } closer{stream, !fromStdin};
 
-    // The first two bytes decide, and are handed on: NumPy's magic starts with 0x93, which no
-    // text starts with; a zip archive (numpy.savez) starts with "PK".
-    std::string prefix(2, '\0');
-    prefix.resize(std::fread(prefix.data(), 1, 2, stream));
+    // The first bytes decide, and are handed on: NumPy's magic starts with 0x93, which no text
+    // starts with; a zip archive (numpy.savez) with "PK", 3, 4.
+    std::string prefix(4, '\0');
+    prefix.resize(std::fread(prefix.data(), 1, 4, stream));
     DataFormat format = options.format;
     if (format == DataFormat::guess) {
         if (!prefix.empty() && static_cast<unsigned char>(prefix[0]) == 0x93) {
             format = DataFormat::npy;
-        } else if (prefix == "PK") {
+        } else if (prefix == std::string("PK\x03\x04", 4)) {
             error = name +
                     ": a zip archive (numpy.savez?); save one 2-D array with numpy.save "
                     "as a .npy file";

@@ -3,7 +3,11 @@
 #include "surface/text_table.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "plot/thread_pool.h"
 #include "surface/line_reader.h"
@@ -67,6 +71,119 @@ struct PendingLine {
     size_t offset;
     size_t length;
     long long number;
+};
+
+// One batch: the lines, the rows among them that start a block, and a block or size error at
+// the line after them.
+struct Batch {
+    std::string text;
+    std::vector<PendingLine> lines;
+    std::vector<long long> blockStarts;
+    std::string structural;
+};
+
+// Gathers the batches from the reader on a thread of its own, one batch ahead of the parsing.
+// The reader is the gatherer's alone until it is destroyed.
+class Gatherer {
+public:
+    template <typename Where>
+    Gatherer(LineReader& reader, size_t columns, int blankRun, long long rows, const Where& where)
+        : thread_([this, &reader, columns, blankRun, rows, where] {
+              try {
+                  gather(reader, columns, blankRun, rows, where);
+              } catch (const std::bad_alloc&) {
+                  Batch failed;
+                  failed.structural = "not enough memory for the heights";
+                  hand(std::move(failed), true);
+              }
+          }) {}
+    ~Gatherer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Gatherer(const Gatherer&) = delete;
+    Gatherer& operator=(const Gatherer&) = delete;
+
+    // The next batch in the file's order; false when there are no more.
+    bool next(Batch& batch) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ready_ || finished_; });
+        if (!ready_) return false;
+        batch = std::move(waiting_);
+        ready_ = false;
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    template <typename Where>
+    void gather(LineReader& reader, size_t columns, int blankRun, long long rows,
+                const Where& where) {
+        std::string_view line;
+        bool more = true;
+        while (more) {
+            Batch batch;
+            while (batch.text.size() < kBatchBytes && (more = reader.next(line))) {
+                std::string_view content = line;
+                if (isBlankLine(content)) {
+                    if (content.size() == line.size()) ++blankRun;
+                    continue;
+                }
+                if (blankRun > 0) {
+                    if (blankRun > 1) {
+                        batch.structural =
+                            where(reader.lineNumber()) +
+                            "a second data set after two blank lines (as gnuplot's index "
+                            "separates them); give one surface a file";
+                        break;
+                    }
+                    batch.blockStarts.push_back(rows);
+                }
+                blankRun = 0;
+                if (static_cast<long long>((static_cast<size_t>(rows) + 1) * columns) >
+                    kMaxTableNumbers) {
+                    batch.structural = where(reader.lineNumber()) + "more than " +
+                                       std::to_string(kMaxTableNumbers) + " numbers";
+                    break;
+                }
+                batch.lines.push_back({batch.text.size(), content.size(), reader.lineNumber()});
+                batch.text.append(content);
+                ++rows;
+            }
+            const bool last = !more || !batch.structural.empty();
+            if (!batch.lines.empty() || !batch.structural.empty()) {
+                if (!hand(std::move(batch), last)) return;
+            }
+            if (last) break;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits until the batch before has been taken; false when the parsing stopped.
+    bool hand(Batch batch, bool last) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_ || stop_; });
+        if (stop_) return false;
+        waiting_ = std::move(batch);
+        ready_ = true;
+        finished_ = last;
+        changed_.notify_all();
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Batch waiting_;
+    bool ready_ = false;
+    bool finished_ = false;
+    bool stop_ = false;
+    std::thread thread_;
 };
 }  // namespace
 
@@ -152,85 +269,59 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
         table.rows = 1;
     }
 
-    // The rest in batches, each parsed in parallel; the first error in the file's order wins.
+    // The rest in batches, each parsed in parallel while the next is gathered; the first error
+    // in the file's order wins.
     const auto columns = static_cast<size_t>(table.columns);
-    std::string batch;
-    std::vector<PendingLine> pending;
-    std::vector<std::pair<long long, std::string>> failures;
-    std::vector<size_t> taskStarts;
-    while (table.rows > 0 && reader.error().empty()) {
-        batch.clear();
-        pending.clear();
-        std::string structural;  // a block or size error at the line after the pending ones
-        while (batch.size() < kBatchBytes && reader.next(line)) {
-            std::string_view content = line;
-            if (isBlankLine(content)) {
-                if (content.size() == line.size()) ++blankRun;
-                continue;
-            }
-            const long long row = table.rows + static_cast<long long>(pending.size());
-            if (blankRun > 0 && row > 0) {
-                if (blankRun > 1) {
-                    structural = where(reader.lineNumber()) +
-                                 "a second data set after two blank lines (as gnuplot's index "
-                                 "separates them); give one surface a file";
-                    break;
+    if (table.rows > 0) {
+        Gatherer gatherer(reader, columns, blankRun, table.rows, where);
+        std::vector<std::pair<long long, std::string>> failures;
+        std::vector<size_t> taskStarts;
+        for (Batch batch; gatherer.next(batch);) {
+            const std::vector<PendingLine>& pending = batch.lines;
+            const size_t done = table.values.size();
+            table.values.resize(done + pending.size() * columns);
+            // Tasks of about the same amount of text, however long the lines.
+            taskStarts.clear();
+            size_t taskBytes = kTaskBytes;
+            for (size_t i = 0; i < pending.size(); ++i) {
+                if (taskBytes >= kTaskBytes) {
+                    taskStarts.push_back(i);
+                    taskBytes = 0;
                 }
-                table.blockStarts.push_back(row);
+                taskBytes += pending[i].length + 1;
             }
-            blankRun = 0;
-            if (static_cast<long long>((static_cast<size_t>(row) + 1) * columns) >
-                kMaxTableNumbers) {
-                structural = where(reader.lineNumber()) + "more than " +
-                             std::to_string(kMaxTableNumbers) + " numbers";
-                break;
-            }
-            pending.push_back({batch.size(), content.size(), reader.lineNumber()});
-            batch.append(content);
-        }
-        if (pending.empty() && structural.empty()) break;
-
-        const size_t done = table.values.size();
-        table.values.resize(done + pending.size() * columns);
-        // Tasks of about the same amount of text, however long the lines.
-        taskStarts.clear();
-        size_t taskBytes = kTaskBytes;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            if (taskBytes >= kTaskBytes) {
-                taskStarts.push_back(i);
-                taskBytes = 0;
-            }
-            taskBytes += pending[i].length + 1;
-        }
-        taskStarts.push_back(pending.size());
-        const size_t tasks = taskStarts.size() - 1;
-        failures.assign(tasks, {0, std::string()});
-        parallelFor(tasks, threadCount(0), [&](size_t task) {
-            std::vector<std::string_view> taskFields;
-            std::string taskScratch;
-            std::string taskReason;
-            for (size_t i = taskStarts[task]; i < taskStarts[task + 1]; ++i) {
-                const PendingLine& p = pending[i];
-                if (!parseRow(std::string_view(batch.data() + p.offset, p.length), shape,
-                              table.values.data() + done + i * columns, taskFields, taskScratch,
-                              taskReason)) {
-                    failures[task] = {p.number, taskReason};
-                    return;
+            taskStarts.push_back(pending.size());
+            const size_t tasks = taskStarts.size() - 1;
+            failures.assign(tasks, {0, std::string()});
+            parallelFor(tasks, threadCount(0), [&](size_t task) {
+                std::vector<std::string_view> taskFields;
+                std::string taskScratch;
+                std::string taskReason;
+                for (size_t i = taskStarts[task]; i < taskStarts[task + 1]; ++i) {
+                    const PendingLine& p = pending[i];
+                    if (!parseRow(std::string_view(batch.text.data() + p.offset, p.length), shape,
+                                  table.values.data() + done + i * columns, taskFields, taskScratch,
+                                  taskReason)) {
+                        failures[task] = {p.number, taskReason};
+                        return;
+                    }
+                }
+            });
+            for (const auto& [number, why] : failures) {
+                if (!why.empty()) {
+                    error = where(number) + why;
+                    return false;
                 }
             }
-        });
-        for (const auto& [number, why] : failures) {
-            if (!why.empty()) {
-                error = where(number) + why;
+            if (!batch.structural.empty()) {
+                error = batch.structural;
                 return false;
             }
+            table.blockStarts.insert(table.blockStarts.end(), batch.blockStarts.begin(),
+                                     batch.blockStarts.end());
+            for (const PendingLine& p : pending) table.lineOfRow.push_back(p.number);
+            table.rows += static_cast<long long>(pending.size());
         }
-        if (!structural.empty()) {
-            error = structural;
-            return false;
-        }
-        for (const PendingLine& p : pending) table.lineOfRow.push_back(p.number);
-        table.rows += static_cast<long long>(pending.size());
     }
     if (!reader.error().empty()) {
         error = reader.error();

@@ -1,11 +1,13 @@
 // surfaces-render: a surface drawn without the menu, by the engine or by the menu's exact passes,
-// written as a line log, a PNG and an SVG drawing from the same segments.
+// bare or framed as a readable plot, written as a line log, a PNG, an SVG and a PDF drawing from
+// the same segments.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,7 +15,10 @@
 #include <vector>
 
 #include "device/canvas_device.h"
+#include "font/font_file.h"
+#include "font/glyph_cache.h"
 #include "opaque/opaque_picture.h"
+#include "pdf/pdf_picture.h"
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "plot/grid_walk.h"
@@ -23,7 +28,9 @@
 #include "raster/palette.h"
 #include "raster/png.h"
 #include "raster/svg.h"
+#include "render/framed_plot.h"
 #include "render/line_log.h"
+#include "render/plot_colors.h"
 #include "render/plot_source.h"
 #include "render/progress.h"
 #include "render/render_options.h"
@@ -59,15 +66,24 @@ std::FILE* openOutput(OutputFiles& outputs, bool wanted, const std::string& path
 bool writePicture(std::FILE* out, const Canvas& c, const PaletteColor* colors, int colorCount) {
     std::string png;
     try {
-        png = colorCount == kPaletteSize ? encodePng(c.pixels.data(), c.width, c.height, c.width)
-                                         : encodePalettePng(c.pixels.data(), c.width, c.height,
-                                                            c.width, colors, colorCount);
+        const bool screenPalette =
+            colorCount == kPaletteSize && std::memcmp(colors, kPalette, sizeof kPalette) == 0;
+        png = screenPalette ? encodePng(c.pixels.data(), c.width, c.height, c.width)
+                            : encodePalettePng(c.pixels.data(), c.width, c.height, c.width, colors,
+                                               colorCount);
     } catch (const std::bad_alloc&) {
         return false;
     }
     // A failed write is reported by the commit, naming the output.
     std::fwrite(png.data(), 1, png.size(), out);
     return true;
+}
+
+// The frame's text needs the font; false with `error` when none can be opened.
+std::unique_ptr<GlyphCache> openFont(std::string& error) {
+    std::string path;
+    if (!findFontFile(path, error)) return nullptr;
+    return GlyphCache::open(path, error);
 }
 
 int render(RenderOptions options) {
@@ -79,12 +95,27 @@ int render(RenderOptions options) {
     if (!loadPlotSource(options, source, error, &note, !opaque)) return fail(error);
     if (!note.empty()) std::fprintf(stderr, "surfaces-render: note: %s\n", note.c_str());
     const HeightMatrix& matrix = source.matrix;
+    // A file streamed from disk is drawn as it is read, without the frame, which needs its
+    // heights' range beforehand.
+    if (source.streamed && options.frame.framed) {
+        std::fprintf(stderr, "surfaces-render: note: a file too large to hold is drawn bare\n");
+        options.frame.framed = false;
+    }
+    // The opaque pictures fit the surface themselves: they are drawn without the frame.
+    if (opaque) options.frame.framed = false;
+    const bool framed = options.frame.framed;
+    // fontconfig reads its configuration for some milliseconds: meanwhile the heights are
+    // evaluated, and the font is awaited only when the frame is laid out.
+    std::string fontError;
+    std::future<std::unique_ptr<GlyphCache>> font;
+    if (framed) font = std::async(std::launch::async, [&fontError] { return openFont(fontError); });
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
     std::FILE* linesOut = openOutput(outputs, options.writeLines, options.linesPath, error);
     std::FILE* pngOut = openOutput(outputs, options.writePng, options.pngPath, error);
     std::FILE* svgOut = openOutput(outputs, options.writeSvg, options.svgPath, error);
+    std::FILE* pdfOut = openOutput(outputs, options.writePdf, options.pdfPath, error);
     if (!error.empty()) return fail(error);
 
     Progress progress;
@@ -94,25 +125,44 @@ int render(RenderOptions options) {
     const SampledSurface sampled{counted ? &*counted : nullptr, options.scene.xRange,
                                  options.scene.yRange};
     if (!options.viewGiven) progress.phase("choosing the view", 0);
-    chooseDefaultView(source, sampled.surface, options);
+    // A box of the given proportions has a default view of its own.
+    if (!framed || options.frame.aspectData) chooseDefaultView(source, sampled.surface, options);
 
     const bool wide = options.colors == 256;
-    const uint8_t colorMask = wide ? 0xFF : 0x0F;
+    const uint8_t colorMask = wide || framed ? 0xFF : 0x0F;
     const PlotLimits limits{static_cast<int16_t>(options.width - 1),
                             static_cast<int16_t>(options.height - 1), colorMask};
-    const EngineOptions engine{options.threads};
     Zoom zoom;
     zoomLimits(limits, options.zoom, zoom);  // the options checked that it fits
+    const EngineOptions engine{options.threads};
+
+    FramedPlot plot;
+    std::unique_ptr<GlyphCache> glyphs;
+    if (framed) {
+        progress.phase("laying out the frame", 0);
+        measureFramedPlot(source, sampled.surface, options, plot);
+        glyphs = font.get();
+        if (glyphs == nullptr) return fail(fontError);
+        layOutFramedPlot(options, measureWith(*glyphs), plot);
+    }
+    const PlotColors plotColors = framed ? plot.colors : choosePlotColors(options);
+    // SVG colour numbers are taken by their low bits: its table is padded to a power of two.
+    std::vector<PaletteColor> svgColors = plotColors.table;
+    while ((svgColors.size() & (svgColors.size() - 1)) != 0) svgColors.push_back({0, 0, 0});
 
     LineLog log(linesOut);
-    const PaletteColor* colors = wide ? kInferno : kPalette;
-    const int colorCount = wide ? kInfernoSize : kPaletteSize;
+    const PaletteColor* colors = plotColors.table.data();
+    const int colorCount = static_cast<int>(plotColors.table.size());
     Canvas canvas;
     if (options.writePng) canvas = Canvas(options.width, options.height);
     std::unique_ptr<SvgPicture> svg;
     if (options.writeSvg) {
-        svg =
-            std::make_unique<SvgPicture>(options.width, options.height, colors, colorCount, svgOut);
+        svg = std::make_unique<SvgPicture>(options.width, options.height, svgColors.data(),
+                                           static_cast<int>(svgColors.size()), svgOut);
+    }
+    std::unique_ptr<PdfPicture> pdf;
+    if (options.writePdf) {
+        pdf = std::make_unique<PdfPicture>(options.width, options.height, colors, colorCount);
     }
 
     CountingSink counting(progress);
@@ -122,6 +172,11 @@ int render(RenderOptions options) {
     if (svg && !opaque) {
         svgSink = std::make_unique<SvgSink>(*svg);
         sinks.push_back(svgSink.get());
+    }
+    std::unique_ptr<PdfSink> pdfSink;
+    if (pdf) {
+        pdfSink = std::make_unique<PdfSink>(*pdf);
+        sinks.push_back(pdfSink.get());
     }
 
     const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
@@ -165,28 +220,43 @@ int render(RenderOptions options) {
         CanvasSink canvasSink(canvas, colorMask, engine);
         if (options.writePng) sinks.push_back(&canvasSink);
         FanOutSink fan(sinks);
-        ZoomedSink zoomed(fan, zoom);
-        const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
-                                            options.scene.azimuth, options.scene.distance);
-        if (options.source == SurfaceSource::data) {
-            progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
-            if (source.streamed) {
-                plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
-            } else {
-                plotMatrix(matrix, view, zoom.limits, zoomed, engine);
-            }
+        if (framed) {
+            progress.phase("drawing", source.isMatrix ? 2LL * matrix.columns * matrix.rows
+                                                      : 2 * columns * rows);
+            if (plot.layout.valid) drawFramedPlot(plot, source, sampled.surface, options, fan);
         } else {
-            progress.phase("evaluating and drawing",
-                           (columns + 1) * (rows + 1) + 2 * columns * rows);
-            plotSampled(sampled, view, zoom.limits, zoomed, engine);
+            ZoomedSink zoomed(fan, zoom);
+            const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
+                                                options.scene.azimuth, options.scene.distance);
+            if (options.source == SurfaceSource::data) {
+                progress.phase("drawing", 2LL * matrix.columns * matrix.rows);
+                if (source.streamed) {
+                    plotNpyFile(*source.streamed, matrix, view, zoom.limits, zoomed, engine);
+                } else {
+                    plotMatrix(matrix, view, zoom.limits, zoomed, engine);
+                }
+            } else {
+                progress.phase("evaluating and drawing",
+                               (columns + 1) * (rows + 1) + 2 * columns * rows);
+                plotSampled(sampled, view, zoom.limits, zoomed, engine);
+            }
         }
     }
     progress.phase("writing", 0);
+    const int textColor = plotColors.frame.foreground;
+    if (framed && options.writePng) drawFrameTexts(plot.layout, textColor, *glyphs, canvas.view());
+    if (framed && svg) addFrameTexts(plot.layout, textColor, *svg);
+    if (framed && pdf) addFrameTexts(plot.layout, textColor, *pdf);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {
         progress.finish();  // the message gets a line of its own
         return fail("not enough memory to encode the PNG");
     }
     if (svg) svg->finish();
+    if (pdfOut != nullptr) {
+        std::string text;
+        if (!pdf->finish(text, error)) return fail("--pdf: " + error);
+        std::fwrite(text.data(), 1, text.size(), pdfOut);
+    }
     std::string ignored;  // a failed write is reported by the commit, naming the output
     log.finish(ignored);
     const bool written = outputs.commit(error);

@@ -53,8 +53,22 @@ FrameColors frameColors(int count) {
     return {kPalette, kPaletteSize};
 }
 
+FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, int height) {
+    FramedPlot plot = frame.plot;
+    RenderOptions options = frame.options;
+    options.scene.elevation = view.elevation;
+    options.scene.roll = view.roll;
+    options.scene.azimuth = view.azimuth;
+    options.scene.distance = view.distance;
+    options.zoom = view.zoom;
+    options.width = width;
+    options.height = height;
+    layOutFramedPlot(options, measureWith(*frame.glyphs), plot);
+    return plot;
+}
+
 bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int height, Canvas& canvas,
-               const EngineOptions& options, int colors) {
+               const EngineOptions& options, int colors, const PlotFrame* frame) {
     width = std::clamp(width, 1, kLargestSide);
     height = std::clamp(height, 1, kLargestSide);
     if (canvas.width != width || canvas.height != height) {
@@ -64,6 +78,13 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
     }
     if (view.hidden || view.fill) {
         return drawOpaqueFrame(mesh, view, width, height, &canvas, nullptr, options, colors);
+    }
+    if (frame != nullptr) {
+        const FramedPlot plot = layOutFor(*frame, view, width, height);
+        CanvasSink framed(canvas, 0xFF, options);
+        drawFramedMesh(plot, mesh, framed, options);
+        drawFrameTexts(plot.layout, plot.colors.frame.foreground, *frame->glyphs, canvas.view());
+        return plot.layout.valid;
     }
     CanvasSink sink(canvas, maskOf(colors), options);
     const Zoom zoom = zoomOf(view, width, height, colors);
@@ -137,9 +158,10 @@ const KeptMesh& FrameGrids::moving() {
 }
 
 bool FrameGrids::draw(const KeptMesh& grid, const ViewState& view, int width, int height,
-                      Canvas& canvas, const EngineOptions& options, int colors) {
+                      Canvas& canvas, const EngineOptions& options, int colors,
+                      const PlotFrame* frame) {
     const auto start = std::chrono::steady_clock::now();
-    const bool drawn = drawFrame(grid, view, width, height, canvas, options, colors);
+    const bool drawn = drawFrame(grid, view, width, height, canvas, options, colors, frame);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     // Half the last frame and half those before, so that one slow frame moves the choice only
     // part of the way.
@@ -149,9 +171,20 @@ bool FrameGrids::draw(const KeptMesh& grid, const ViewState& view, int width, in
 }
 
 std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,
-                         const EngineOptions& options, int colors) {
+                         const EngineOptions& options, int colors, const PlotFrame* frame) {
     width = std::clamp(width, 1, kLargestSide);
     height = std::clamp(height, 1, kLargestSide);
+    if (frame != nullptr && !view.hidden && !view.fill) {
+        const FramedPlot plot = layOutFor(*frame, view, width, height);
+        // SVG colour numbers are taken by their low bits: the table padded to a power of two.
+        std::vector<PaletteColor> table = plot.colors.table;
+        while ((table.size() & (table.size() - 1)) != 0) table.push_back({0, 0, 0});
+        SvgPicture picture(width, height, table.data(), static_cast<int>(table.size()));
+        SvgSink sink(picture);
+        drawFramedMesh(plot, mesh, sink, options);
+        addFrameTexts(plot.layout, plot.colors.frame.foreground, picture);
+        return picture.finish();
+    }
     const FrameColors palette = frameColors(colors);
     SvgPicture picture(width, height, palette.palette, palette.count);
     if (view.hidden || view.fill) {

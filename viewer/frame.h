@@ -5,9 +5,11 @@
 #include <map>
 #include <string>
 
+#include "font/glyph_cache.h"
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "raster/palette.h"
+#include "render/framed_plot.h"
 #include "viewer/view_state.h"
 
 // The colours of a frame, as the render tool's --colors gives them: 16, the screen colours, or
@@ -18,11 +20,24 @@ struct FrameColors {
 };
 FrameColors frameColors(int count);
 
+// A readable plot's frame around every picture, as the render tool draws it: the options it was
+// asked with, the box and the heights' range measured once from the full mesh, and the font.
+struct PlotFrame {
+    RenderOptions options;
+    FramedPlot plot;
+    GlyphCache* glyphs = nullptr;
+};
+// The plot laid out for one view and picture size.
+FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, int height);
+
 // Makes `canvas` width x height and black, then plots the mesh into it with the limits width - 1,
 // height - 1 and count - 1 (15 or 255), colour numbers masked to as many colours. False, with the
 // canvas left black, when the picture has no extent to fit.
+// With a frame, the surface in its box with the frame's lines and texts, in the frame's colours
+// (an opaque view keeps the bare picture).
 bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int height, Canvas& canvas,
-               const EngineOptions& options = {}, int colors = 16);
+               const EngineOptions& options = {}, int colors = 16,
+               const PlotFrame* frame = nullptr);
 
 // The same surface on a coarser grid, for frames drawn while the view changes: every stride-th
 // column and drawn row of the mesh, and always its first and last ones (the last measured column
@@ -53,7 +68,7 @@ public:
 
     // drawFrame from `grid`, noting its cost.
     bool draw(const KeptMesh& grid, const ViewState& view, int width, int height, Canvas& canvas,
-              const EngineOptions& options = {}, int colors = 16);
+              const EngineOptions& options = {}, int colors = 16, const PlotFrame* frame = nullptr);
 
 private:
     const KeptMesh& mesh_;
@@ -65,4 +80,5 @@ private:
 // The same frame as an SVG drawing of width x height pixels: the same segments in drawing order,
 // in the same colours.
 std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,
-                         const EngineOptions& options = {}, int colors = 16);
+                         const EngineOptions& options = {}, int colors = 16,
+                         const PlotFrame* frame = nullptr);

@@ -35,7 +35,7 @@ void save(const std::string& extension, const std::string& bytes, const ViewerEn
 }
 
 std::string pngOf(const Canvas& canvas, const FrameColors& palette) {
-    if (palette.count == kPaletteSize) {
+    if (palette.count == kPaletteSize && palette.palette == kPalette) {
         return encodePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width);
     }
     return encodePalettePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width,
@@ -50,8 +50,12 @@ std::string statusLine(const ViewState& view, int width, int height) {
 }
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
-                    const EngineOptions& options, int colors, const FramePacing& pacing) {
-    const FrameColors palette = frameColors(colors);
+                    const EngineOptions& options, int colors, const FramePacing& pacing,
+                    const PlotFrame* frame) {
+    const FrameColors palette = frame != nullptr
+                                    ? FrameColors{frame->plot.colors.table.data(),
+                                                  static_cast<int>(frame->plot.colors.table.size())}
+                                    : frameColors(colors);
     ViewerState state;
     state.start = start;
     state.view = start;
@@ -65,7 +69,7 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
     LastSave lastSave;
     bool coarse = false;  // the picture on show is of a coarser grid
     auto show = [&](const KeptMesh& grid, const ViewState& view, int width, int height) {
-        grids.draw(grid, view, width, height, canvas, options, colors);
+        grids.draw(grid, view, width, height, canvas, options, colors, frame);
         coarse = &grid != &grids.full();
         // A coarse frame says so, so that nobody takes it for the picture the command draws.
         screen.show(canvas,
@@ -97,9 +101,10 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
                     break;
                 case ViewerStep::Kind::saveSvg:
                     // The picture last drawn, as a drawing of the same segments.
-                    save("svg",
-                         drawSvgFrame(mesh, end.view, end.width, end.height, options, colors), end,
-                         lastSave, screen);
+                    save(
+                        "svg",
+                        drawSvgFrame(mesh, end.view, end.width, end.height, options, colors, frame),
+                        end, lastSave, screen);
                     break;
                 case ViewerStep::Kind::quit:
                     // What stays on the terminal, or in a window's last moment, is the full grid.

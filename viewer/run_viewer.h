@@ -19,7 +19,7 @@ struct ViewerEnd {
 // PNG with 256.
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
                     const EngineOptions& options = {}, int colors = 16,
-                    const FramePacing& pacing = {});
+                    const FramePacing& pacing = {}, const PlotFrame* frame = nullptr);
 
 // The status line: "surfaces-view --view=E,R,A,D [--zoom=Z] [--hidden] [--fill [--no-mesh]]
 // WxH", followed by

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "console/terminal_mode.h"
+#include "font/font_file.h"
+#include "font/glyph_cache.h"
 #include "graphics/display_choice.h"
 #include "plot/engine.h"
 #include "render/plot_source.h"
@@ -26,16 +28,18 @@
 namespace {
 constexpr int kBadUse = 2;
 
-std::unique_ptr<ViewerScreen> openScreen(const ViewerOptions& options) {
+std::unique_ptr<ViewerScreen> openScreen(const ViewerOptions& options,
+                                         const std::vector<PaletteColor>* table) {
     std::vector<std::string> notes;
     const std::vector<DisplayKind> order = displayOrder(currentDisplaySituation(), notes);
     std::unique_ptr<ViewerScreen> screen;
     for (const DisplayKind kind : order) {
         std::string reason;
         if (kind == DisplayKind::window) {
-            screen = openWindowScreen(options.width, options.height, options.render.colors, reason);
+            screen = openWindowScreen(options.width, options.height, options.render.colors, reason,
+                                      table);
         } else if (kind == DisplayKind::terminal) {
-            screen = openTerminalScreen(options.render.colors, reason);
+            screen = openTerminalScreen(options.render.colors, reason, table);
         } else {
             // Keys typed at a terminal come one at a time, unechoed; it is given back at the end.
             if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();
@@ -82,6 +86,21 @@ int main(int argc, char** argv) {
                         : keepSampled(SampledSurface{source.function.get(), render.scene.xRange,
                                                      render.scene.yRange},
                                       engine);
+    // A formula or a file is framed as the render tool frames it, unless opaque: the box and the
+    // heights' range from the full mesh once, the layout at every view.
+    PlotFrame frame;
+    std::unique_ptr<GlyphCache> glyphs;
+    if (render.frame.framed && !render.hidden && !render.fill) {
+        std::string path;
+        if (!findFontFile(path, error) || (glyphs = GlyphCache::open(path, error)) == nullptr) {
+            std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
+            return kBadUse;
+        }
+        measureFramedMesh(mesh, render, frame.plot);
+        frame.options = render;
+        frame.glyphs = glyphs.get();
+    }
+    const PlotFrame* framed = glyphs != nullptr ? &frame : nullptr;
     const SceneDefinition& scene = render.scene;
     // A view the viewer chose is shown in short numbers, which it then draws exactly.
     const double distance = render.viewGiven ? scene.distance : roundedDistance(scene.distance);
@@ -90,8 +109,9 @@ int main(int argc, char** argv) {
 
     ViewerEnd end{};
     {
-        std::unique_ptr<ViewerScreen> screen = openScreen(options);
-        end = runViewer(mesh, start, *screen, engine, render.colors);
+        std::unique_ptr<ViewerScreen> screen =
+            openScreen(options, framed != nullptr ? &frame.plot.colors.table : nullptr);
+        end = runViewer(mesh, start, *screen, engine, render.colors, FramePacing{}, framed);
     }
     std::printf("%s\n", renderCommand(options.surfaceArgs, end.view, end.width, end.height,
                                       "surfaces-view.png")

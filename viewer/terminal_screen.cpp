@@ -69,9 +69,12 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason) {
+std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason,
+                                                 const std::vector<PaletteColor>* table) {
     std::string note;
-    const FrameColors palette = frameColors(colors);
+    const FrameColors palette = table != nullptr
+                                    ? FrameColors{table->data(), static_cast<int>(table->size())}
+                                    : frameColors(colors);
     // Key-at-a-time first: only then is the terminal asked what it shows (its replies must come
     // back unechoed and at once), as the menu program asks it.
     if (::isatty(STDIN_FILENO) == 1) console::startTerminalMode();

@@ -58,6 +58,7 @@ constexpr Refused kRefused[] = {
     {"--png", "s saves the picture as a PNG, S as SVG"},
     {"--svg", "s saves the picture as a PNG, S as SVG"},
     {"--exact", "it always draws with the engine"},
+    {"--pdf", "s saves the picture as a PNG, S as SVG"},
 };
 
 bool refusedOption(const std::string& arg, std::string& error) {

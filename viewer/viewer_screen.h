@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/palette.h"
+
 #include "console/canvas_events.h"
 #include "raster/canvas.h"
 
@@ -36,12 +38,15 @@ public:
     virtual void say(const std::string& line, bool problem) = 0;
 };
 
-// The frames (colour numbers in `colors` colours, 16 or 256) in a desktop window that starts at
+// The frames (colour numbers in `colors` colours, 16 or 256, or in a plot's own table when
+// `table` is given, as frame.h's PlotFrame has one) in a desktop window that starts at
 // width x height; null with the reason when no desktop answers.
 std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, int colors,
-                                               std::string& reason);
+                                               std::string& reason,
+                                               const std::vector<PaletteColor>* table = nullptr);
 // The frames in the terminal on standard output, as for the window; null with the reason when it
 // is not one.
-std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason);
+std::unique_ptr<ViewerScreen> openTerminalScreen(int colors, std::string& reason,
+                                                 const std::vector<PaletteColor>* table = nullptr);
 // Frames of width x height that nobody sees; the keys are standard input's.
 std::unique_ptr<ViewerScreen> openOffscreenScreen(int width, int height);

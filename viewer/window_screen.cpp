@@ -50,8 +50,11 @@ private:
 }  // namespace
 
 std::unique_ptr<ViewerScreen> openWindowScreen(int width, int height, int colors,
-                                               std::string& reason) {
-    const FrameColors palette = frameColors(colors);
+                                               std::string& reason,
+                                               const std::vector<PaletteColor>* table) {
+    const FrameColors palette = table != nullptr
+                                    ? FrameColors{table->data(), static_cast<int>(table->size())}
+                                    : frameColors(colors);
     WindowRequest request;
     request.width = width;
     request.height = height;

@@ -123,7 +123,7 @@ TEST(OpaqueKnownAnswers, ATallWallHidesExactlyThePlainBehindIt) {
         }
         const auto inWall = [&](double x, double y) {
             for (const auto& t : wall) {
-                const auto side = [&](int a, int b) {
+                const auto side = [&](size_t a, size_t b) {
                     return (t[2 * b] - t[2 * a]) * (y - t[2 * a + 1]) -
                            (t[2 * b + 1] - t[2 * a + 1]) * (x - t[2 * a]);
                 };

@@ -110,7 +110,7 @@ Reference referenceOf(const KeptMesh& mesh, const ViewTransform& view, bool reve
                         }
                         if (!inside || s <= 0) continue;
                         const double depth = dot(sub(hit, eye), sight);
-                        double& f = front[static_cast<size_t>(py) * W + px];
+                        double& f = front[static_cast<size_t>(py * W + px)];
                         if (nearer(depth, f)) f = depth;
                     }
                 }
@@ -118,7 +118,7 @@ Reference referenceOf(const KeptMesh& mesh, const ViewTransform& view, bool reve
         }
     }
     Reference out{kLimits.maxX + 1, kLimits.maxY + 1, {}};
-    out.lit.assign(static_cast<size_t>(out.width) * out.height, 0);
+    out.lit.assign(static_cast<size_t>(out.width * out.height), 0);
     double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
     for (double f : front) {
         if (std::isnan(f)) continue;
@@ -167,12 +167,12 @@ Reference referenceOf(const KeptMesh& mesh, const ViewTransform& view, bool reve
                         seen = true;
                         continue;
                     }
-                    const double f = front[static_cast<size_t>(v2) * W + u2];
+                    const double f = front[static_cast<size_t>(v2 * W + u2)];
                     seen = std::isnan(f) ||
                            (reversed ? depth >= f - tolerance : depth <= f + tolerance);
                 }
             }
-            if (seen) out.lit[static_cast<size_t>(d.y) * out.width + d.x] = 1;
+            if (seen) out.lit[static_cast<size_t>(d.y * out.width + d.x)] = 1;
         }
     };
     for (const DrawnRow& row : mesh.drawnRows) {

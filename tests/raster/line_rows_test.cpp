@@ -56,7 +56,8 @@ TEST(LinePixels, AreThePixelsOfTheLineInOrderFromItsFirstEnd) {
         linePixels(x1, y1, x2, y2, pixels);
         Canvas listed(60, 60);
         for (const LinePixel& p : pixels) {
-            if (p.x >= 0 && p.y >= 0 && p.x < 60 && p.y < 60) listed.pixels[p.y * 60 + p.x] = 1;
+            if (p.x >= 0 && p.y >= 0 && p.x < 60 && p.y < 60)
+                listed.pixels[static_cast<size_t>(p.y * 60 + p.x)] = 1;
         }
         ASSERT_EQ(listed.pixels, whole.pixels) << x1 << " " << y1 << " " << x2 << " " << y2;
         ASSERT_EQ(pixels.size(),

@@ -121,6 +121,7 @@ TEST(DataFile, ReadsMatricesWithHeadersLabelsAndHoles) {
         {"1,,3,4\n,2,3,\n", 4, 2, {1, -1000, 3, 4, -1000, 2, 3, -1000}, {}},
         {"nan 2\ninf -Infinity\n", 2, 2, {-1000, 2, -1000, -1000}, {}},
         {"a,b\n1,2\n3,4\n", 2, 2, {1, 2, 3, 4}, {"a", "b"}},
+        {"PK,x = 1\n1,2\n", 2, 1, {1, 2}, {"PK", "x = 1"}},
         {"\"x 1\",\"y, 2\"\n1,2\n", 2, 1, {1, 2}, {"x 1", "y, 2"}},
         {"2019 2020 2021 name\n1 2 3 4\n", 4, 1, {1, 2, 3, 4}, {"2019", "2020", "2021", "name"}},
         // A first column of labels, named in the header or not.
@@ -310,4 +311,39 @@ TEST(DataFile, ReadsTheFormatNames) {
     EXPECT_TRUE(parseDataFormat("matrix", f));
     EXPECT_EQ(f, DataFormat::matrix);
     EXPECT_FALSE(parseDataFormat("csv", f));
+}
+
+TEST(DataFile, ReadsTablesLargerThanOneBatchInOrder) {
+    // 1200 scan lines of 500 points, about 7 MB: blocks and errors cross the parsing batches.
+    std::string text;
+    long long line = 0;
+    for (int k = 0; k < 1200; ++k) {
+        for (int j = 0; j < 500; ++j) {
+            text += std::to_string(j) + " " + std::to_string(k) + " " +
+                    std::to_string((j * k) % 7) + "\n";
+            ++line;
+        }
+        text += "\n";
+        ++line;
+    }
+    const DataGrid g = read(text);
+    EXPECT_EQ(g.matrix.columns, 500);
+    EXPECT_EQ(g.matrix.rows, 1200);
+    EXPECT_EQ(g.matrix.heights[1199 * 500 + 499], (1199 * 499) % 7);
+    EXPECT_EQ(g.matrix.yLast, 1199);
+
+    // Of two bad lines far apart, the first is named; a short block after them is not reached.
+    std::string bad = text;
+    const auto lineStart = [&](long long number) {
+        size_t at = 0;
+        for (long long n = 1; n < number; ++n) at = bad.find('\n', at) + 1;
+        return at;
+    };
+    bad.replace(lineStart(501000), 1, "x");
+    bad.replace(lineStart(300000), 1, "y");
+    bad.insert(lineStart(550000), "1 2\n");
+    DataGrid ignored;
+    std::string error;
+    EXPECT_FALSE(readText(bad, ignored, error));
+    EXPECT_NE(error.find("f:300000: "), std::string::npos) << error;
 }

@@ -131,14 +131,17 @@ TEST(RenderDataFormats, DrawsPointsAtTheirOwnCoordinates) {
     const std::string moved =
         writeText(folder, "moved.txt", "0 0 1\n1 0 2\n5 0 1\n\n0 1 2\n1 1 3\n5 1 2\n");
     const std::string view = "--view=30,200,30,100";
-    const ToolRun a = runTool({"--data", even, view});
-    const ToolRun b = runTool({"--data", moved, view});
+    // Drawn bare, in the data's units, as the plain matrix is.
+    const ToolRun a = runTool({"--data", even, view, "--no-axes", "--aspect=data", "--colors=16"});
+    const ToolRun b = runTool({"--data", moved, view, "--no-axes", "--aspect=data", "--colors=16"});
     EXPECT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(lineCount(a.out), lineCount(b.out));
     EXPECT_NE(a.out, b.out);
     // The even grid is the plain matrix's.
-    EXPECT_EQ(a.out, runTool({"--data", writeText(folder, "m.txt", "1 2 1\n2 3 2\n"), view}).out);
+    EXPECT_EQ(a.out, runTool({"--data", writeText(folder, "m.txt", "1 2 1\n2 3 2\n"), view,
+                              "--no-axes", "--aspect=data", "--colors=16"})
+                         .out);
     // The coordinates are in the file: --x and --y would contradict it.
     expectOneErrorLine(runTool({"--data", moved, "--x=0,1"}),
                        "--x: " + moved + " gives every point its own x and y");
@@ -238,15 +241,21 @@ TEST(RenderDataFormats, DrawsALargeNpyFromItsFileAsFromMemory) {
         }
     }
     const std::string path = writeText(folder, "wide.npy", bytes);
-    for (const char* colors : {"16", "256"}) {
-        SCOPED_TRACE(colors);
+    const std::vector<std::vector<std::string>> variants = {
+        {"--colors", "16"}, {"--colors", "256"}, {"--x=-1,1", "--y=5,-5", "--view=40,200,30,80"}};
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.front());
         const std::string fromFile = folder.file("file.png");
         const std::string fromStdin = folder.file("stdin.png");
-        const ToolRun a = runTool({"--data", path, "--png", fromFile, "--colors", colors});
-        const ToolRun b =
-            runTool({"--data", "-", "--png", fromStdin, "--colors", colors}, "", path);
-        EXPECT_EQ(a.status, 0) << a.err;
-        EXPECT_EQ(b.status, 0) << b.err;
+        // A file streamed from disk is drawn bare (without the frame), as is the one read whole.
+        std::vector<std::string> a{"--data", path, "--png", fromFile, "--no-axes", "--aspect=data"};
+        std::vector<std::string> b{"--data", "-", "--png", fromStdin, "--no-axes", "--aspect=data"};
+        a.insert(a.end(), variant.begin(), variant.end());
+        b.insert(b.end(), variant.begin(), variant.end());
+        const ToolRun fileRun = runTool(a);
+        const ToolRun stdinRun = runTool(b, "", path);
+        EXPECT_EQ(fileRun.status, 0) << fileRun.err;
+        EXPECT_EQ(stdinRun.status, 0) << stdinRun.err;
         EXPECT_FALSE(readFile(fromFile).empty());
         EXPECT_TRUE(readFile(fromFile) == readFile(fromStdin));
     }

@@ -27,7 +27,8 @@ TEST(RenderOutputs, FitsThePlotToAnySize) {
         // A matrix's every vertex is measured, so its extremes land on the limits exactly.
         std::ofstream(folder.file("m.txt")) << "0 1 2 0\n1 3 1 0\n0 1 0 -1\n";
         const ToolRun run = runTool({"--data", folder.file("m.txt"), "--size", size, "--png",
-                                     folder.file("b.png"), "--lines", folder.file("b.lines")});
+                                     folder.file("b.png"), "--lines", folder.file("b.lines"),
+                                     "--no-axes", "--aspect=data", "--colors=16"});
         ASSERT_EQ(run.status, 0) << run.err;
         const DecodedPng png = decodePng(readFile(folder.file("b.png")));
         ASSERT_TRUE(png.ok) << png.error;
@@ -168,7 +169,8 @@ TEST(RenderOutputs, SvgShowsTheSameSegmentsAsThePng) {
     const Case cases[] = {
         {{"a"}, kPalette, kPaletteSize},
         {{"b", "--size", "300x200"}, kPalette, kPaletteSize},
-        {{"--surface", "sin(x*y)", "--colors", "256", "--x=-3,3,0.1", "--y=-3,3,0.1"},
+        {{"--surface", "sin(x*y)", "--colors", "256", "--x=-3,3,0.1", "--y=-3,3,0.1", "--no-axes",
+          "--aspect=data"},
          kInferno,
          kInfernoSize},
         // Zoomed in, segments reach beyond the picture on every side.

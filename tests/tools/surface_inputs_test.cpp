@@ -19,6 +19,12 @@ std::string writeText(const ScratchFolder& folder, const std::string& name,
 
 const std::vector<std::string> kSceneAGrid = {"--x=-2,2,0.05", "--y=-2,2,0.05",
                                               "--view=45,210,15,100"};
+// A formula or a data file drawn bare, in the data's units and the 16 colours, as the scenes.
+ToolRun runBare(std::vector<std::string> args, const std::string& stdoutPath = "",
+                const std::string& stdinPath = "/dev/null") {
+    args.insert(args.end(), {"--no-axes", "--aspect=data", "--colors=16"});
+    return runTool(args, stdoutPath, stdinPath);
+}
 }  // namespace
 
 TEST(RenderFormula, DrawsTheSameAsTheBuiltInFunction) {
@@ -29,7 +35,7 @@ TEST(RenderFormula, DrawsTheSameAsTheBuiltInFunction) {
         SCOPED_TRACE(formula);
         std::vector<std::string> args{"--surface", formula};
         args.insert(args.end(), kSceneAGrid.begin(), kSceneAGrid.end());
-        const ToolRun run = runTool(args);
+        const ToolRun run = runBare(args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, sceneA);
     }
@@ -43,22 +49,22 @@ TEST(RenderFormula, LeavesOutEverySegmentAtAHole) {
     // x walks -2, -1, 0, 1 and the drawing pass reaches 2; log is a hole at x <= 0. Each of the
     // four rows keeps the row segment from 1 to 2 and the column segments at 1 and 2.
     const ToolRun run =
-        runTool({"--surface", "log(x) + y", "--x=-2,2,1", "--y=-2,2,1", "--view=30,200,30,100"});
+        runBare({"--surface", "log(x) + y", "--x=-2,2,1", "--y=-2,2,1", "--view=30,200,30,100"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lineCount(run.out), 12u) << run.out;
 
     // Every point a hole: nothing to measure, nothing drawn, and no error.
-    const ToolRun none = runTool({"--surface", "sqrt(-1 - x^2)"});
+    const ToolRun none = runBare({"--surface", "sqrt(-1 - x^2)"});
     EXPECT_EQ(none.status, 0) << none.err;
     EXPECT_TRUE(none.out.empty());
 }
 
 TEST(RenderFormula, HasDefaultsForTheGridAndTheView) {
-    const ToolRun run = runTool({"--surface", "x*y"});
+    const ToolRun run = runBare({"--surface", "x*y"});
     EXPECT_EQ(run.status, 0) << run.err;
     // The default grid is -2 to 2 by 0.05 on both axes: 80 x 80 cells.
     EXPECT_EQ(lineCount(run.out), 12800u);
-    EXPECT_EQ(run.out, runTool({"--surface", "x*y", "--x=-2,2,0.05", "--y=-2,2,0.05"}).out);
+    EXPECT_EQ(run.out, runBare({"--surface", "x*y", "--x=-2,2,0.05", "--y=-2,2,0.05"}).out);
     // The whole picture is used: the box fit maps the measured extremes onto the edges, and the
     // drawing pass reaches a step beyond them.
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -80,13 +86,13 @@ TEST(RenderData, ReadsBlankOrCommaSeparatedRowsWithCommentsAndHoles) {
     const std::string spaced =
         writeText(folder, "spaced.txt", "# heights\n1 2 3\n\n4 5 6  # middle\n7 8 9\n");
     const std::string commas = writeText(folder, "commas.csv", "1,2,3\r\n4, 5 ,6\r\n7,8,9\r\n");
-    const ToolRun a = runTool({"--data", spaced, "--format=matrix", view});
+    const ToolRun a = runBare({"--data", spaced, "--format=matrix", view});
     EXPECT_EQ(a.status, 0) << a.err;
     // A 3 x 3 matrix: two row segments a row and two column segments between rows.
     EXPECT_EQ(lineCount(a.out), 12u);
-    EXPECT_EQ(runTool({"--data", commas, view}).out, a.out);
+    EXPECT_EQ(runBare({"--data", commas, view}).out, a.out);
     // Standard input is read the same way.
-    EXPECT_EQ(runTool({"--data", "-", "--format=matrix", view}, "", spaced).out, a.out);
+    EXPECT_EQ(runBare({"--data", "-", "--format=matrix", view}, "", spaced).out, a.out);
     // Three columns with a blank line between rows look like x y z points: the blocks differ.
     expectOneErrorLine(runTool({"--data", spaced, view}),
                        "spaced.txt:4: a scan line of 2 points, but the first has 1");
@@ -96,7 +102,7 @@ TEST(RenderData, ReadsBlankOrCommaSeparatedRowsWithCommentsAndHoles) {
         SCOPED_TRACE(middle);
         const std::string holed =
             writeText(folder, "holed.txt", std::string("1,2,3\n") + middle + "\n7,8,9\n");
-        const ToolRun run = runTool({"--data", holed, view});
+        const ToolRun run = runBare({"--data", holed, view});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(lineCount(run.out), 8u) << run.out;
     }
@@ -106,11 +112,11 @@ TEST(RenderData, PlacesColumnsAndRowsBetweenTheGivenCoordinates) {
     ScratchFolder folder;
     const std::string file = writeText(folder, "m.txt", "0 1 0\n1 2 1\n0 1 0\n0 0 0\n");
     const std::string view = "--view=30,200,30,100";
-    const ToolRun numbered = runTool({"--data", file, view});
+    const ToolRun numbered = runBare({"--data", file, view});
     EXPECT_EQ(numbered.status, 0) << numbered.err;
     // By default the columns stand at 0, 1, 2 and the rows at 0 to 3.
-    EXPECT_EQ(runTool({"--data", file, "--x=0,2", "--y=0,3", view}).out, numbered.out);
-    const ToolRun placed = runTool({"--data", file, "--x=-1,1", "--y=10,0", view});
+    EXPECT_EQ(runBare({"--data", file, "--x=0,2", "--y=0,3", view}).out, numbered.out);
+    const ToolRun placed = runBare({"--data", file, "--x=-1,1", "--y=10,0", view});
     EXPECT_EQ(placed.status, 0) << placed.err;
     EXPECT_EQ(lineCount(placed.out), lineCount(numbered.out));
     EXPECT_NE(placed.out, numbered.out);
@@ -137,7 +143,7 @@ TEST(RenderData, RefusesABadFileNamingTheLine) {
         ScratchFolder folder;
         const std::string file = writeText(folder, "bad.txt", c.text);
         const std::string png = folder.file("out.png");
-        const ToolRun run = runTool({"--png", png, "--data", file});
+        const ToolRun run = runBare({"--png", png, "--data", file});
         expectOneErrorLine(run, c.mention);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"bad.txt"});
     }
@@ -148,9 +154,9 @@ TEST(RenderData, ReadsTinyNumbersAsZero) {
     const std::string view = "--view=30,200,30,100";
     const std::string tiny = writeText(folder, "tiny.txt", "1e-400 1\n+2 3\n");
     const std::string plain = writeText(folder, "plain.txt", "0 1\n2 3\n");
-    const ToolRun run = runTool({"--data", tiny, view});
+    const ToolRun run = runBare({"--data", tiny, view});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, runTool({"--data", plain, view}).out);
+    EXPECT_EQ(run.out, runBare({"--data", plain, view}).out);
 }
 
 TEST(RenderSurfaces, DrawTheSameAtAnyNumberOfThreads) {
@@ -170,13 +176,13 @@ TEST(RenderSurfaces, DrawTheSameAtAnyNumberOfThreads) {
         SCOPED_TRACE(args[1]);
         std::vector<std::string> one = args;
         one.insert(one.end(), {"--threads", "1"});
-        const ToolRun reference = runTool(one);
+        const ToolRun reference = runBare(one);
         ASSERT_EQ(reference.status, 0) << reference.err;
         ASSERT_FALSE(reference.out.empty());
         for (const char* threads : {"2", "5", "16"}) {
             std::vector<std::string> many = args;
             many.insert(many.end(), {"--threads", threads});
-            EXPECT_TRUE(runTool(many).out == reference.out) << "--threads " << threads;
+            EXPECT_TRUE(runBare(many).out == reference.out) << "--threads " << threads;
         }
     }
 }

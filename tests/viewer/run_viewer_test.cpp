@@ -210,8 +210,9 @@ TEST(CoarseMesh, IsTheMatrixOfEveryStridethRowAndColumn) {
     picked.rows = 4;
     picked.heights.clear();
     for (int k = 0; k < fine.rows; k += 2) {
-        for (int j = 0; j < fine.columns; j += 2)
+        for (int j = 0; j < fine.columns; j += 2) {
             picked.heights.push_back(fine.heights[static_cast<size_t>(k * 9 + j)]);
+        }
     }
     const KeptMesh coarse = coarseMesh(keepMatrix(fine), 2);
     EXPECT_EQ(meshPoints(coarse), 20u);

@@ -565,3 +565,32 @@ TEST(ViewerAtTerminal, SixelFramesIn256ColoursAreTheRenderToolsPicture) {
 }
 
 }  // namespace
+
+TEST(ViewerOffScreen, AFormulasFramedPlotIsTheRenderToolsPicture) {
+    ScratchFolder folder;
+    const std::vector<std::string> args{"--surface",    "sin(sqrt(x^2+y^2))",
+                                        "--x=-6,6,0.2", "--y=-6,6,0.2",
+                                        "--title",      "ripple \xc3\xa9"};
+    const ChildResult run =
+        runIn(folder.path(), kView, args, environmentWith({"SURFACES_DISPLAY=none"}), "\x1b[CsS");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0], "saved surfaces-view-1.png");
+    EXPECT_EQ(lines[1], "saved surfaces-view-1.svg");
+    // The printed command carries the frame's options as given; run by the shell it writes the
+    // saved picture byte for byte, and its SVG the saved drawing, texts and all.
+    const ChildResult again =
+        runPrintedCommand(folder.path(), lines[2] + " --svg surfaces-view.svg");
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_EQ(readFile(folder.file("surfaces-view.png")),
+              readFile(folder.file("surfaces-view-1.png")));
+    const std::string svg = readFile(folder.file("surfaces-view-1.svg"));
+    EXPECT_EQ(readFile(folder.file("surfaces-view.svg")), svg);
+    EXPECT_NE(svg.find(">ripple \xc3\xa9</text>"), std::string::npos);
+    const DecodedPng png = decodePng(readFile(folder.file("surfaces-view-1.png")));
+    ASSERT_TRUE(png.ok) << png.error;
+    ASSERT_EQ(png.palette.size(), 256u);
+    EXPECT_EQ(png.palette[255], 0xFFFFFFu);  // the frame's colour
+    EXPECT_NE(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
+}

@@ -1,0 +1,238 @@
+// The readable plot's steps: the data's box, the fitted view, the layout, then the drawing.
+#include "render/framed_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "font/font_file.h"
+#include "plot/grid_walk.h"
+#include "plot/thread_pool.h"
+#include "text/display_text.h"
+#include "ticks/ticks.h"
+
+namespace {
+// Sampled grids up to this many vertices are kept, so that the heights are evaluated once for
+// the box and the drawing.
+constexpr long long kKeptVertices = 1LL << 22;
+
+struct Range {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void widen(double v) {
+        if (!std::isfinite(v)) return;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    void widen(const Range& r) {
+        widen(r.low);
+        widen(r.high);
+    }
+    bool empty() const { return !(low <= high); }
+};
+
+void rangeOfMesh(const KeptMesh& mesh, Range& x, Range& y, Range& z) {
+    for (double v : mesh.xs) x.widen(v);
+    for (const VertexRow& row : mesh.vertexRows) {
+        y.widen(row.y);
+        for (double h : row.heights) z.widen(h);
+    }
+}
+
+// The first and last of `count` coordinates between first and last, as the engine places them.
+void widenPlaced(Range& r, double first, double last, int count) {
+    if (count < 2) {
+        r.widen(first);
+        return;
+    }
+    const int n = count - 1;
+    r.widen(first * n / n);
+    r.widen(last * n / n);
+}
+
+void rangeOfMatrix(const HeightMatrix& m, Range& x, Range& y, Range& z) {
+    if (m.vertexX.empty()) {
+        widenPlaced(x, m.xFirst, m.xLast, m.columns);
+    } else {
+        for (double v : m.vertexX) x.widen(v);
+    }
+    if (m.vertexY.empty()) {
+        widenPlaced(y, m.yFirst, m.yLast, m.rows);
+    } else {
+        for (double v : m.vertexY) y.widen(v);
+    }
+    for (double h : m.heights) z.widen(h);
+}
+
+// A grid too large to keep: its columns and rows as the drawing reaches them, and its heights
+// evaluated once more, a row at a time on every thread.
+void rangeOfWalk(const SampledSurface& s, int threads, Range& x, Range& y, Range& z) {
+    std::vector<double> xs;
+    for (double v = s.xRange.first; v < s.xRange.last; v = v + s.xRange.step) xs.push_back(v);
+    if (xs.empty()) return;
+    xs.push_back(xs.back() + s.xRange.step);
+    for (double v : xs) x.widen(v);
+    std::vector<double> ys;
+    for (double v = s.yRange.last; s.yRange.first < v; v = v - s.yRange.step) {
+        ys.push_back(v + s.yRange.step);
+        ys.push_back(v);
+    }
+    for (double v : ys) y.widen(v);
+    std::vector<Range> rows(ys.size());
+    parallelFor(ys.size(), threadCount(threads), [&](size_t i) {
+        std::vector<double> heights(xs.size());
+        s.surface->evaluateRow(xs.data(), xs.size(), ys[i], heights.data());
+        for (double h : heights) rows[i].widen(h);
+    });
+    for (const Range& r : rows) z.widen(r);
+}
+// The box from the extents, each widened when flat; the colours' range is the heights' own.
+void setBox(Range x, Range y, Range z, RenderOptions& options, FramedPlot& plot) {
+    if (x.empty()) x = {0.0, 0.0};
+    if (y.empty()) y = {0.0, 0.0};
+    if (z.empty()) z = {0.0, 0.0};
+    plot.low = z.low;
+    plot.high = z.high;
+    widenFlatRange(x.low, x.high);
+    widenFlatRange(y.low, y.high);
+    widenFlatRange(z.low, z.high);
+    plot.box = DataBox{x.low, x.high, y.low, y.high, z.low, z.high};
+    chooseFramedView(options);
+    plot.colors = choosePlotColors(options);
+}
+}  // namespace
+
+void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderOptions& options,
+                       FramedPlot& plot) {
+    const SceneDefinition& scene = options.scene;
+    const SampledSurface sampled{rows, scene.xRange, scene.yRange};
+    Range x, y, z;
+    if (source.isMatrix) {
+        rangeOfMatrix(source.matrix, x, y, z);
+    } else {
+        const long long columns = countWalk(scene.xRange, false, kKeptVertices);
+        const long long rowCount = countWalk(scene.yRange, true, kKeptVertices);
+        if (columns > 0 && rowCount > 0 && columns * rowCount <= kKeptVertices / 2) {
+            plot.mesh = keepSampled(sampled, EngineOptions{options.threads});
+            rangeOfMesh(*plot.mesh, x, y, z);
+        } else {
+            rangeOfWalk(sampled, options.threads, x, y, z);
+        }
+    }
+    setBox(x, y, z, options, plot);
+}
+
+void measureFramedMesh(const KeptMesh& mesh, RenderOptions& options, FramedPlot& plot) {
+    Range x, y, z;
+    rangeOfMesh(mesh, x, y, z);
+    setBox(x, y, z, options, plot);
+}
+
+void chooseFramedView(RenderOptions& options) {
+    if (options.viewGiven || options.frame.aspectData) return;
+    // As the peers' default: from 30 degrees above, x along the front edge growing to the right,
+    // y going back along the right edge, the vertical edges upright (a roll of a half turn turns
+    // the picture so that heights stand up), and a gentle perspective.
+    options.scene.elevation = 30.0;
+    options.scene.roll = 180.0;
+    options.scene.azimuth = 150.0;
+    options.scene.distance = 12.0 * fittedMagnitude(options.frame.aspect);
+}
+
+bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, FramedPlot& plot) {
+    const FrameOptions& frame = options.frame;
+    const SceneDefinition& scene = options.scene;
+    const ViewTransform view = makeView(scene.elevation, scene.roll, scene.azimuth, scene.distance);
+    plot.view = frame.aspectData ? view : fitView(view, plot.box, frame.aspect);
+    FrameRequest request;
+    request.width = options.width;
+    request.height = options.height;
+    request.view = plot.view;
+    request.box = plot.box;
+    request.low = plot.low;
+    request.high = plot.high;
+    request.axes = frame.axes;
+    request.key = frame.key;
+    request.title = frame.title;
+    request.xLabel = frame.xLabel;
+    request.yLabel = frame.yLabel;
+    request.zLabel = frame.zLabel;
+    request.zoom = options.zoom;
+    request.colors = plot.colors.frame;
+    plot.layout = layoutFrame(request, measure);
+    return plot.layout.valid;
+}
+
+namespace {
+// The engine's colour numbers 0 .. count - 1 moved to the surface's run of the table.
+class ShiftedColors final : public SegmentSink {
+public:
+    ShiftedColors(SegmentSink& next, int shift) : next_(next), shift_(shift) {}
+    void draw(const Segment* segments, size_t count) override {
+        buffer_.assign(segments, segments + count);
+        for (Segment& s : buffer_) s.color = static_cast<int16_t>(s.color + shift_);
+        next_.draw(buffer_.data(), buffer_.size());
+    }
+
+private:
+    SegmentSink& next_;
+    int shift_;
+    std::vector<Segment> buffer_;
+};
+}  // namespace
+
+void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,
+                    const RenderOptions& options, SegmentSink& sink) {
+    const FrameLayout& layout = plot.layout;
+    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
+    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
+    const EngineOptions engine{options.threads};
+    if (source.isMatrix) {
+        drawMatrix(source.matrix, plot.view, layout.screen, shifted, engine);
+    } else if (plot.mesh) {
+        drawKept(*plot.mesh, plot.view, layout.screen, shifted, engine);
+    } else {
+        const SampledSurface sampled{rows, options.scene.xRange, options.scene.yRange};
+        drawSampled(sampled, plot.view, layout.screen, shifted, engine);
+    }
+    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+}
+
+void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
+                    const EngineOptions& options) {
+    const FrameLayout& layout = plot.layout;
+    if (!layout.valid) return;
+    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
+    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
+    drawKept(mesh, plot.view, layout.screen, shifted, options);
+    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+}
+
+MeasureText measureWith(GlyphCache& cache) {
+    return [&cache](const std::string& text, int size) {
+        const LineMetrics lines = cache.lineMetrics(size);
+        return TextSize{cache.width(displayCodePoints(text), size), lines.ascent, lines.descent};
+    };
+}
+
+void drawFrameTexts(const FrameLayout& layout, int color, GlyphCache& cache, CanvasView canvas) {
+    for (const TextItem& t : layout.texts) {
+        drawText(canvas, cache, displayCodePoints(t.text), t.size, t.x, t.baseline,
+                 static_cast<uint8_t>(color));
+    }
+}
+
+void addFrameTexts(const FrameLayout& layout, int color, SvgPicture& svg) {
+    for (const TextItem& t : layout.texts) {
+        svg.addText(encodeUtf8(displayCodePoints(t.text)), t.x, t.baseline, t.size, color,
+                    kFontFamily);
+    }
+}
+
+void addFrameTexts(const FrameLayout& layout, int color, PdfPicture& pdf) {
+    for (const TextItem& t : layout.texts) {
+        pdf.addText(encodeUtf8(displayCodePoints(t.text)), t.x, t.baseline, t.size, color,
+                    kFontFamily);
+    }
+}
