@@ -13,8 +13,11 @@
 #include "text/quote.h"
 
 namespace {
-constexpr size_t kLongestFormula = 10000;
-constexpr size_t kLongestName = 100;
+constexpr size_t kLongestFormula = 20000;
+// The reader and the evaluator recurse once a level of parentheses, functions, powers and
+// operands; a browser's call stack holds some thousands of levels, the native reader any number.
+constexpr int kDeepest = 1000;
+constexpr const char* kTooDeep = "the formula is nested too deeply for the web page (1000 levels)";
 // The native reader's own _pi, with twelve decimals.
 constexpr double kShortPi = 3.141592653589;
 
@@ -115,6 +118,11 @@ struct Token {
     double value = 0.0;
     const Operator* op = nullptr;
 };
+
+struct Variables {
+    double x, y;
+};
+double evaluate(const std::vector<ExpressionNode>& nodes, int index, Variables& v);
 
 struct Failure {
     size_t index;  // counted from 0
@@ -360,16 +368,37 @@ private:
     int fold(const ExpressionNode& n) {
         const int index = add(n);
         ExpressionNode number;
-        number.value = evaluateExpression(Expression{out_.nodes, index}, 0.0, 0.0);
+        Variables none{0.0, 0.0};
+        number.value = evaluate(out_.nodes, index, none);
         return add(number);
     }
 
     int add(ExpressionNode node) {
+        int depth = 1;
+        for (int child : node.children)
+            depth = std::max(depth, depths_[static_cast<size_t>(child)] + 1);
+        tooDeep_ = tooDeep_ || depth > kDeepest;
         out_.nodes.push_back(std::move(node));
+        depths_.push_back(depth);
         return static_cast<int>(out_.nodes.size() - 1);
     }
 
+    // Counts the levels the reader is in, for as long as it lives.
+    struct Level {
+        explicit Level(int& n) : levels(++n) {}
+        ~Level() { --levels; }
+        int& levels;
+    };
+
     bool assignment(int& node) {
+        const Level level(nesting_);
+        if (nesting_ > kDeepest || tooDeep_) return fail(token_.start, kTooDeep);
+        if (!assignmentWithin(node)) return false;
+        if (tooDeep_) return fail(token_.start, kTooDeep);
+        return true;
+    }
+
+    bool assignmentWithin(int& node) {
         if (isVariable(token_)) {
             // x = ... or y = ...: look one token ahead.
             const Token saved = token_;
@@ -427,6 +456,11 @@ private:
         if (t.kind == Token::Kind::op && (t.op->code == '-' || t.op->code == '+')) {
             next();
             if (token_.kind == Token::Kind::end) return fail(text_.size(), "cannot use this here");
+            // Two signs in a row (--x, - +x) are refused where the second one ends.
+            if (token_.kind == Token::Kind::op &&
+                (token_.op->code == '-' || token_.op->code == '+')) {
+                return fail(token_.start + 1, "unexpected operator");
+            }
             int inner = -1;
             if (!binary(kSignPriority + 1, inner)) return false;
             if (t.op->code == '+') {
@@ -483,7 +517,6 @@ private:
 
     bool name(int& node) {
         const Token t = token_;
-        if (t.length > kLongestName) return fail(t.start, "a name is too long");
         const std::string text = nameOf(t);
         ExpressionNode n;
         if (text == "x" || text == "y") {
@@ -537,15 +570,14 @@ private:
     Token token_;
     size_t position_ = 0;
     int depth_ = 0;
+    int nesting_ = 0;
+    bool tooDeep_ = false;
+    std::vector<int> depths_;  // of each node: its own level and the longest path below it
 };
 
-struct Variables {
-    double x, y;
-};
-
-double evaluate(const Expression& e, int index, Variables& v) {
-    const ExpressionNode& n = e.nodes[static_cast<size_t>(index)];
-    const auto child = [&](size_t i) { return evaluate(e, n.children[i], v); };
+double evaluate(const std::vector<ExpressionNode>& nodes, int index, Variables& v) {
+    const ExpressionNode& n = nodes[static_cast<size_t>(index)];
+    const auto child = [&](size_t i) { return evaluate(nodes, n.children[i], v); };
     switch (n.kind) {
         case ExpressionNode::Kind::number:
             return n.value;
@@ -689,5 +721,5 @@ bool parseExpression(const std::string& text, Expression& expression, FormulaErr
 
 double evaluateExpression(const Expression& expression, double x, double y) {
     Variables v{x, y};
-    return evaluate(expression, expression.root, v);
+    return evaluate(expression.nodes, expression.root, v);
 }

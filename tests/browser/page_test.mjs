@@ -267,6 +267,14 @@ try {
   const expected = nativeMessage(["--surface", "sin(x", "--no-axes", "--aspect=data"]);
   check("a bad formula shows the viewer's message", (await message()) === expected, `${await message()} | ${expected}`);
   check("the last good picture stays", (await canvasHash()) === goodPicture);
+  // Nested deeper than a browser's call stack holds: refused in one line, where the native reader
+  // would take it; the page goes on.
+  await evaluate("(() => { const f = document.getElementById('formula'); f.focus(); f.select(); })()");
+  await page.send("Input.insertText", { text: "(".repeat(1001) + "x" + ")".repeat(1001) });
+  await press("Enter");
+  await settle();
+  check("a formula nested 1001 deep is refused in one line and the picture stays",
+    (await message()).includes("nested too deeply") && (await canvasHash()) === goodPicture, (await message()).slice(-80));
   await open(`?f=${encodeURIComponent("sin(x) * cos(y)")}&view=${s.viewText}`);
   s = await shown();
   const trig = await differing(nativePng(["--surface", "sin(x) * cos(y)", "--no-axes", "--aspect=data"], s.viewArgs, s.width, s.height));

@@ -158,3 +158,37 @@ TEST(WebExpression, RefusesWhereMuparserRefusesWithTheSameMessage) {
         EXPECT_EQ(ours.position, theirs.position) << theirs.reason;
     }
 }
+
+TEST(WebExpression, ReadsLongFormulasAndNamesAsMuparserDoes) {
+    std::string sum = "x";
+    while (sum.size() < 19997) sum += "+x";
+    const std::string tooLong = sum + "+x+x";
+    const std::string longName(5000, 'q');
+    for (const std::string& text :
+         {sum, tooLong, longName, std::string(999, '(') + "x" + std::string(999, ')')}) {
+        FormulaError theirs, ours;
+        const bool theyRead = FormulaSurface::compile(text, theirs) != nullptr;
+        Expression expression;
+        EXPECT_EQ(parseExpression(text, expression, ours), theyRead)
+            << text.size() << " characters";
+        EXPECT_EQ(ours.reason, theirs.reason);
+        EXPECT_EQ(ours.position, theirs.position);
+    }
+}
+
+// Where the web page's reader differs on purpose: it refuses formulas nested deeper than a
+// browser's call stack holds, which muparser, reading without recursion, takes.
+TEST(WebExpression, RefusesNestingDeeperThanABrowsersStackHolds) {
+    const std::string deep = std::string(1001, '(') + "x" + std::string(1001, ')');
+    std::string powers = "x";
+    for (int i = 0; i < 1001; ++i) powers += "^x";
+    std::string alternating = "x";
+    for (int i = 0; i < 1001; ++i) alternating += i % 2 ? "+x" : "+y";
+    for (const std::string& text : {deep, powers, alternating}) {
+        FormulaError theirs, ours;
+        EXPECT_TRUE(FormulaSurface::compile(text, theirs)) << theirs.reason;
+        Expression expression;
+        EXPECT_FALSE(parseExpression(text, expression, ours));
+        EXPECT_NE(ours.reason.find("nested too deeply"), std::string::npos) << ours.reason;
+    }
+}
