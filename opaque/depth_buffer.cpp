@@ -148,43 +148,55 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     buffer.slope.resize(pixels);
     const int bands = (mesh.height + kBandRows - 1) / kBandRows;
     if (bands == 0) return;
-    // Cleared band by band on the threads: a large picture's buffer is tens of megabytes.
-    const auto width = static_cast<size_t>(mesh.width);
-    parallelFor(static_cast<size_t>(bands), threads, [&](size_t b) {
-        const size_t begin = b * kBandRows * width;
-        const size_t end = std::min(pixels, begin + kBandRows * width);
-        std::fill(buffer.near.begin() + static_cast<ptrdiff_t>(begin),
-                  buffer.near.begin() + static_cast<ptrdiff_t>(end),
-                  -std::numeric_limits<double>::infinity());
-        std::fill(buffer.half.begin() + static_cast<ptrdiff_t>(begin),
-                  buffer.half.begin() + static_cast<ptrdiff_t>(end), kNoHalf);
-        std::fill(buffer.slope.begin() + static_cast<ptrdiff_t>(begin),
-                  buffer.slope.begin() + static_cast<ptrdiff_t>(end), 0.0f);
-    });
+    const auto bandCount = static_cast<size_t>(bands);
 
-    // Each solid cell listed in every band its rows reach, in cell order.
-    std::vector<uint32_t> counts(static_cast<size_t>(bands) + 1, 0);
-    std::vector<std::pair<int, int>> reach(mesh.cells.size(), {0, -1});
-    const size_t chunks = (mesh.cells.size() + 4095) / 4096;
+    // Each solid cell listed in every band its rows reach, in cell order: the cells are counted
+    // and listed in chunks on the threads, each chunk's share of a band placed after the earlier
+    // chunks' shares.
+    const size_t cellCount = mesh.cells.size();
+    std::vector<std::pair<int, int>> reach(cellCount, {0, -1});
+    const size_t chunks =
+        std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(std::max(threads, 1)));
+    const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
+    std::vector<uint32_t> at(chunks * bandCount,
+                             0);  // chunk c's first place in band b: b * chunks + c
     parallelFor(chunks, threads, [&](size_t chunk) {
-        const size_t end = std::min(mesh.cells.size(), (chunk + 1) * 4096);
-        for (size_t i = chunk * 4096; i < end; ++i) bandsOf(mesh, i, reach[i]);
+        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+            bandsOf(mesh, i, reach[i]);
+            for (int b = reach[i].first; b <= reach[i].second; ++b)
+                ++at[static_cast<size_t>(b) * chunks + chunk];
+        }
     });
-    for (size_t i = 0; i < mesh.cells.size(); ++i) {
-        for (int b = reach[i].first; b <= reach[i].second; ++b)
-            ++counts[static_cast<size_t>(b) + 1];
-    }
-    for (size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
-    std::vector<uint32_t> listed(counts.back());
-    std::vector<uint32_t> fill(counts.begin(), counts.end() - 1);
-    for (size_t i = 0; i < mesh.cells.size(); ++i) {
-        for (int b = reach[i].first; b <= reach[i].second; ++b) {
-            listed[fill[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> counts(bandCount + 1, 0);
+    uint32_t total = 0;
+    for (size_t b = 0; b < bandCount; ++b) {
+        counts[b] = total;
+        for (size_t c = 0; c < chunks; ++c) {
+            const uint32_t n = at[b * chunks + c];
+            at[b * chunks + c] = total;
+            total += n;
         }
     }
-    parallelFor(static_cast<size_t>(bands), threads, [&](size_t b) {
+    counts[bandCount] = total;
+    RawVector<uint32_t> listed(total);
+    parallelFor(chunks, threads, [&](size_t chunk) {
+        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+            for (int b = reach[i].first; b <= reach[i].second; ++b)
+                listed[at[static_cast<size_t>(b) * chunks + chunk]++] = static_cast<uint32_t>(i);
+        }
+    });
+
+    // Each band cleared and drawn by one thread: its rows are then in that thread's cache.
+    const auto width = static_cast<size_t>(mesh.width);
+    parallelFor(bandCount, threads, [&](size_t b) {
         const int rowBegin = static_cast<int>(b) * kBandRows;
         const int rowEnd = std::min(mesh.height, rowBegin + kBandRows);
+        const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
+        const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
+        std::fill(buffer.near.begin() + begin, buffer.near.begin() + end,
+                  -std::numeric_limits<double>::infinity());
+        std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
+        std::fill(buffer.slope.begin() + begin, buffer.slope.begin() + end, 0.0f);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             drawHalf(mesh, listed[k] * 2, rowBegin, rowEnd, buffer);
             drawHalf(mesh, listed[k] * 2 + 1, rowBegin, rowEnd, buffer);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "opaque/raw_vector.h"
 #include "opaque/screen_mesh.h"
 
 constexpr uint32_t kNoHalf = UINT32_MAX;
@@ -14,10 +15,10 @@ constexpr uint32_t kNoHalf = UINT32_MAX;
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {
     int width = 0, height = 0;
-    std::vector<double> near;
-    std::vector<uint32_t> half;
+    RawVector<double> near;
+    RawVector<uint32_t> half;
     // How fast the nearest half's nearness changes across one pixel there (|d/dx| + |d/dy|).
-    std::vector<float> slope;
+    RawVector<float> slope;
 };
 
 void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads);

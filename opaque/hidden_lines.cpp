@@ -34,41 +34,79 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     return near >= front - reach;
 }
 
+// Marks the pixel as in sight on segment `index` unless a later segment has marked it.
+void mark(LastInSight& last, const LinePixel& p, uint32_t index) {
+    if (p.x < 0 || p.y < 0 || p.x >= last.width || p.y >= last.height) return;
+    std::atomic<uint32_t>& at =
+        last.segment[static_cast<size_t>(p.y) * static_cast<size_t>(last.width) +
+                     static_cast<size_t>(p.x)];
+    const uint32_t mine = index + 1;
+    uint32_t seen = at.load(std::memory_order_relaxed);
+    while (seen < mine && !at.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+    }
+}
+
 void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index,
-                   std::vector<LinePixel>& pixels, std::vector<VisiblePiece>& out) {
+                   std::vector<LinePixel>& pixels, std::vector<VisiblePiece>* out,
+                   LastInSight* last) {
     const ScreenSegment& s = mesh.segments[index];
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
-    if (std::isnan(a.near) || std::isnan(b.near)) {
-        out.push_back({index, 0, 0, true});
+    const bool whole = std::isnan(a.near) || std::isnan(b.near);
+    if (whole && out != nullptr) out->push_back({index, 0, 0, true});
+    if (whole && last == nullptr) return;
+    linePixels(a.px, a.py, b.px, b.py, pixels);
+    if (whole) {
+        for (const LinePixel& p : pixels) mark(*last, p, index);
         return;
     }
-    linePixels(a.px, a.py, b.px, b.py, pixels);
-    const size_t before = out.size();
+    const size_t before = out != nullptr ? out->size() : 0;
     bool open = false;
     for (size_t i = 0; i < pixels.size(); ++i) {
         const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
-        if (seen && !open) out.push_back({index, static_cast<uint32_t>(i), 0, false});
-        if (seen) out.back().last = static_cast<uint32_t>(i);
+        if (seen && last != nullptr) mark(*last, pixels[i], index);
+        if (out != nullptr) {
+            if (seen && !open) out->push_back({index, static_cast<uint32_t>(i), 0, false});
+            if (seen) out->back().last = static_cast<uint32_t>(i);
+        }
         open = seen;
     }
-    if (out.size() == before + 1 && out.back().first == 0 && out.back().last + 1 == pixels.size()) {
-        out.back().whole = true;
+    if (out != nullptr && out->size() == before + 1 && out->back().first == 0 &&
+        out->back().last + 1 == pixels.size()) {
+        out->back().whole = true;
     }
 }
 }  // namespace
 
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
                  std::vector<VisiblePiece>& pieces, int threads) {
+    findVisible(mesh, buffer, &pieces, nullptr, threads);
+}
+
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
+                 std::vector<VisiblePiece>* pieces, LastInSight* last, int threads) {
+    if (last != nullptr) {
+        const size_t pixels = static_cast<size_t>(last->width) * static_cast<size_t>(last->height);
+        last->segment.reset(new std::atomic<uint32_t>[pixels]);
+        const size_t rows = static_cast<size_t>(last->height);
+        parallelFor(rows, threads, [&](size_t y) {
+            const size_t begin = y * static_cast<size_t>(last->width);
+            for (size_t i = begin; i < begin + static_cast<size_t>(last->width); ++i) {
+                last->segment[i].store(0, std::memory_order_relaxed);
+            }
+        });
+    }
     const size_t runs = (mesh.segments.size() + kRun - 1) / kRun;
-    std::vector<std::vector<VisiblePiece>> found(runs);
+    std::vector<std::vector<VisiblePiece>> found(pieces != nullptr ? runs : 0);
     parallelFor(runs, threads, [&](size_t r) {
         std::vector<LinePixel> pixels;
+        std::vector<VisiblePiece>* out = pieces != nullptr ? &found[r] : nullptr;
         const size_t end = std::min(mesh.segments.size(), (r + 1) * kRun);
         for (size_t i = r * kRun; i < end; ++i) {
-            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels, found[r]);
+            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels, out, last);
         }
     });
-    pieces.clear();
-    for (const auto& run : found) pieces.insert(pieces.end(), run.begin(), run.end());
+    if (pieces == nullptr) return;
+    pieces->clear();
+    for (const auto& run : found) pieces->insert(pieces->end(), run.begin(), run.end());
 }

@@ -1,7 +1,9 @@
 // Which pixels of each segment the opaque surface leaves in sight.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "opaque/depth_buffer.h"
@@ -23,3 +25,16 @@ struct VisiblePiece {
 // segment as the picture does; a segment with an end that has no depth is in sight whole.
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
                  std::vector<VisiblePiece>& pieces, int threads);
+
+// The last segment in sight at every pixel of a picture: one more than its number, 0 for none.
+// Drawing the segments one after another leaves each pixel in the colour of the last one that
+// reaches it, so a picture can be painted from this alone, whatever the threads.
+struct LastInSight {
+    int width = 0, height = 0;
+    std::unique_ptr<std::atomic<uint32_t>[]> segment;  // pixel (x, y) at y * width + x
+};
+
+// The same pieces, where `pieces` is not null, and every pixel in sight marked in `last`, where
+// that is not null; `last` is cleared to its size first.
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
+                 std::vector<VisiblePiece>* pieces, LastInSight* last, int threads);

@@ -36,11 +36,32 @@ int colorIndex(int color, int count) {
     return ((color % count) + count) % count;
 }
 
-void paintCells(const ScreenMesh& screen, const DepthBuffer& depth, Canvas& canvas, uint8_t mask,
-                int threads) {
+// The colour a segment is drawn in.
+int16_t segmentColor(const ScreenMesh& screen, uint32_t segment,
+                     const std::vector<int16_t>& contrast, int colorCount) {
+    const ScreenSegment& s = screen.segments[segment];
+    const int16_t color = std::min(screen.vertices[s.from].color, screen.vertices[s.to].color);
+    if (contrast.empty()) return color;
+    return contrast[static_cast<size_t>(colorIndex(color, colorCount))];
+}
+
+// Every pixel a segment in sight reaches takes the colour of the last one, as drawing them in
+// order would leave it; with filling, the others in sight of a cell take the nearest cell's.
+void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastInSight* last,
+                 bool fill, const std::vector<int16_t>& contrast, int colorCount, Canvas& canvas,
+                 uint8_t mask, int threads) {
     parallelFor(static_cast<size_t>(canvas.height), threads, [&](size_t y) {
         const size_t base = y * static_cast<size_t>(canvas.width);
         for (size_t x = 0; x < static_cast<size_t>(canvas.width); ++x) {
+            const uint32_t line =
+                last != nullptr ? last->segment[base + x].load(std::memory_order_relaxed) : 0;
+            if (line != 0) {
+                canvas.pixels[base + x] = static_cast<uint8_t>(
+                    static_cast<uint8_t>(segmentColor(screen, line - 1, contrast, colorCount)) &
+                    mask);
+                continue;
+            }
+            if (!fill) continue;
             const uint32_t half = depth.half[base + x];
             if (half == kNoHalf) continue;
             canvas.pixels[base + x] =
@@ -105,17 +126,17 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
     DepthBuffer depth;
     fillDepth(screen, depth, threads);
+    const bool lines = !style.fill || style.mesh;
+    const bool vectors = targets.svg != nullptr || targets.segments != nullptr;
     std::vector<VisiblePiece> pieces;
-    if (!style.fill || style.mesh) findVisible(screen, depth, pieces, threads);
-
-    const auto mask = static_cast<uint8_t>(limits.maxColor);
-    if (style.fill && targets.canvas != nullptr) {
-        paintCells(screen, depth, *targets.canvas, mask, threads);
+    LastInSight last;
+    if (targets.canvas != nullptr) {
+        last.width = targets.canvas->width;
+        last.height = targets.canvas->height;
     }
-    if (style.fill && targets.svg != nullptr) {
-        for (uint32_t cell : cellsBackToFront(mesh, screen)) {
-            addCell(*targets.svg, screen, screen.cells[cell]);
-        }
+    if (lines && (vectors || targets.canvas != nullptr)) {
+        findVisible(screen, depth, vectors ? &pieces : nullptr,
+                    targets.canvas != nullptr ? &last : nullptr, threads);
     }
 
     // The lines' colours over filled cells, one a colour number.
@@ -126,13 +147,21 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                 contrastingColor(static_cast<int16_t>(c), style.colors, style.colorCount));
         }
     }
-    // Each piece as it is drawn: the segment, its colour and, for a stretch, the window of the
-    // long axis that holds its pixels and the stretch's own ends.
+    const auto mask = static_cast<uint8_t>(limits.maxColor);
+    if (targets.canvas != nullptr) {
+        paintCanvas(screen, depth, lines ? &last : nullptr, style.fill, contrast, style.colorCount,
+                    *targets.canvas, mask, threads);
+    }
+    if (style.fill && targets.svg != nullptr) {
+        for (uint32_t cell : cellsBackToFront(mesh, screen)) {
+            addCell(*targets.svg, screen, screen.cells[cell]);
+        }
+    }
+
+    // Each piece as it is handed on: the segment in its colour and the stretch's own ends.
     struct Drawn {
         Segment whole;
         Segment part;
-        int low, high;  // the stretch's columns (a wide line) or rows, both included
-        bool wide;
         bool isWhole;
     };
     std::vector<Drawn> drawn(pieces.size());
@@ -144,49 +173,19 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
             const ScreenSegment& s = screen.segments[piece.segment];
             const ScreenVertex& a = screen.vertices[s.from];
             const ScreenVertex& b = screen.vertices[s.to];
-            int16_t color = std::min(a.color, b.color);
-            if (style.fill)
-                color = contrast[static_cast<size_t>(colorIndex(color, style.colorCount))];
+            const int16_t color = segmentColor(screen, piece.segment, contrast, style.colorCount);
             Drawn& d = drawn[i];
             d.whole = {color, a.px, a.py, b.px, b.py};
             d.part = d.whole;
             d.isWhole = piece.whole;
-            d.wide = std::abs(b.px - a.px) >= std::abs(b.py - a.py);
             if (piece.whole) continue;
             linePixels(a.px, a.py, b.px, b.py, pixels);
             const LinePixel& p = pixels[piece.first];
             const LinePixel& q = pixels[piece.last];
             d.part = {color, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
                       static_cast<int16_t>(q.x), static_cast<int16_t>(q.y)};
-            d.low = d.wide ? std::min(p.x, q.x) : std::min(p.y, q.y);
-            d.high = d.wide ? std::max(p.x, q.x) : std::max(p.y, q.y);
         }
     });
-
-    if (targets.canvas != nullptr) {
-        // Bands of rows on the threads, each drawing every piece in order: the same pixels as
-        // one piece after another.
-        Canvas& c = *targets.canvas;
-        const int bands = std::max(1, std::min(c.height, 4 * threads));
-        parallelFor(static_cast<size_t>(bands), threads, [&](size_t band) {
-            const int rowBegin = static_cast<int>(band) * c.height / bands;
-            const int rowEnd = static_cast<int>(band + 1) * c.height / bands;
-            for (const Drawn& d : drawn) {
-                const Segment& s = d.whole;
-                if (std::max(s.y1, s.y2) < rowBegin || std::min(s.y1, s.y2) >= rowEnd) continue;
-                const auto ink = static_cast<uint8_t>(static_cast<uint8_t>(s.color) & mask);
-                if (d.isWhole) {
-                    rasterizeLineInRows(c.view(), s.x1, s.y1, s.x2, s.y2, ink, rowBegin, rowEnd);
-                } else if (d.wide) {
-                    rasterizeLineInWindow(c.view(), s.x1, s.y1, s.x2, s.y2, ink, d.low, d.high + 1,
-                                          rowBegin, rowEnd);
-                } else {
-                    rasterizeLineInWindow(c.view(), s.x1, s.y1, s.x2, s.y2, ink, 0, c.width,
-                                          std::max(rowBegin, d.low), std::min(rowEnd, d.high + 1));
-                }
-            }
-        });
-    }
 
     std::vector<Segment> batch;
     const auto handOn = [&]() {

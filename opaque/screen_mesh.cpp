@@ -97,14 +97,9 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         if (r >= drawn || i >= cellsPerRow || mesh.drawnRows[r].above < 0) return -1;
         return static_cast<int32_t>(r * cellsPerRow + i);
     };
-    // Each drawn row's segments on the threads into a list of its own, then joined in order.
-    std::vector<std::vector<ScreenSegment>> rows(drawn);
-    parallelFor(drawn, threads, [&](size_t r) {
-        std::vector<ScreenSegment>& list = rows[r];
-        const auto add = [&](uint32_t from, uint32_t to, int32_t a, int32_t b) {
-            if (out.vertices[from].hole || out.vertices[to].hole) return;
-            list.push_back({from, to, {a, b}});
-        };
+    // Each drawn row's segments counted on the threads, then written there in place.
+    std::vector<size_t> first(drawn + 1, 0);
+    const auto rowSegments = [&](size_t r, auto&& add) {
         const DrawnRow& row = mesh.drawnRows[r];
         const auto own = static_cast<uint32_t>(row.own * columns);
         const bool hasAbove = row.above >= 0;
@@ -114,7 +109,6 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         // stands on this one.
         const bool nextOnThis = r + 1 < drawn && mesh.drawnRows[r + 1].above >= 0 &&
                                 static_cast<size_t>(mesh.drawnRows[r + 1].above) == row.own;
-        list.reserve(2 * cellsPerRow + 1);
         if (mesh.leadingColumn && hasAbove) add(above, own, cellAt(r, 0), -1);
         for (size_t i = 0; i < cellsPerRow; ++i) {
             const auto o = static_cast<uint32_t>(own + i);
@@ -123,10 +117,24 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
                 add(static_cast<uint32_t>(above + i + 1), o + 1, cellAt(r, i), cellAt(r, i + 1));
             }
         }
+    };
+    const auto placed = [&](uint32_t from, uint32_t to) {
+        return !out.vertices[from].hole && !out.vertices[to].hole;
+    };
+    parallelFor(drawn, threads, [&](size_t r) {
+        size_t count = 0;
+        rowSegments(r, [&](uint32_t from, uint32_t to, int32_t, int32_t) {
+            count += placed(from, to) ? 1 : 0;
+        });
+        first[r + 1] = count;
     });
-    size_t total = 0;
-    for (const auto& list : rows) total += list.size();
-    out.segments.reserve(total);
-    for (const auto& list : rows) out.segments.insert(out.segments.end(), list.begin(), list.end());
+    for (size_t r = 0; r < drawn; ++r) first[r + 1] += first[r];
+    out.segments.resize(first[drawn]);
+    parallelFor(drawn, threads, [&](size_t r) {
+        size_t at = first[r];
+        rowSegments(r, [&](uint32_t from, uint32_t to, int32_t a, int32_t b) {
+            if (placed(from, to)) out.segments[at++] = {from, to, {a, b}};
+        });
+    });
     return true;
 }

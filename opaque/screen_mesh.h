@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "opaque/raw_vector.h"
 #include "plot/engine.h"
 
 // The picture the mesh is drawn into: its size, and the whole pixels subtracted from every column
@@ -41,11 +42,11 @@ struct ScreenSegment {
 };
 
 struct ScreenMesh {
-    int width = 0, height = 0;            // the picture, from the limits
-    size_t columns = 0;                   // vertices in a row
-    std::vector<ScreenVertex> vertices;   // vertex row v, column i at v * columns + i
-    std::vector<ScreenCell> cells;        // drawn row r, column i at r * (columns - 1) + i
-    std::vector<ScreenSegment> segments;  // the engine's segments in its order, holes left out
+    int width = 0, height = 0;          // the picture, from the limits
+    size_t columns = 0;                 // vertices in a row
+    RawVector<ScreenVertex> vertices;   // vertex row v, column i at v * columns + i
+    RawVector<ScreenCell> cells;        // drawn row r, column i at r * (columns - 1) + i
+    RawVector<ScreenSegment> segments;  // the engine's segments in its order, holes left out
     // The picture reads as seen from the side its upward direction points to: where that is not
     // the transform eye's side, the farther surface is the nearer for the reader.
     bool depthReversed = false;
