@@ -87,7 +87,10 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
                  std::vector<VisiblePiece>* pieces, LastInSight* last, int threads) {
     if (last != nullptr) {
         const size_t pixels = static_cast<size_t>(last->width) * static_cast<size_t>(last->height);
-        last->segment.reset(new std::atomic<uint32_t>[pixels]);
+        if (last->capacity < pixels) {
+            last->segment.reset(new std::atomic<uint32_t>[pixels]);
+            last->capacity = pixels;
+        }
         const size_t rows = static_cast<size_t>(last->height);
         parallelFor(rows, threads, [&](size_t y) {
             const size_t begin = y * static_cast<size_t>(last->width);

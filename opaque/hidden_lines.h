@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +33,7 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
 struct LastInSight {
     int width = 0, height = 0;
     std::unique_ptr<std::atomic<uint32_t>[]> segment;  // pixel (x, y) at y * width + x
+    size_t capacity = 0;                               // the pixels `segment` has room for
 };
 
 // The same pieces, where `pieces` is not null, and every pixel in sight marked in `last`, where

@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+static double nowMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 #include "opaque/cell_order.h"
 #include "opaque/depth_buffer.h"
 #include "opaque/hidden_lines.h"
+#include "opaque/scratch.h"
 #include "opaque/screen_mesh.h"
 #include "plot/thread_pool.h"
 #include "raster/line.h"
@@ -122,14 +130,18 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                 const PictureFrame& frame, const OpaqueStyle& style, const OpaqueTargets& targets,
                 int threads) {
     threads = threadCount(threads);
-    ScreenMesh screen;
+    double t0 = nowMs();
+    ScratchLease lease;
+    ScreenMesh& screen = lease.get().screen;
     if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
-    DepthBuffer depth;
+    double t1 = nowMs();
+    DepthBuffer& depth = lease.get().depth;
     fillDepth(screen, depth, threads);
+    double t2 = nowMs();
     const bool lines = !style.fill || style.mesh;
     const bool vectors = targets.svg != nullptr || targets.segments != nullptr;
     std::vector<VisiblePiece> pieces;
-    LastInSight last;
+    LastInSight& last = lease.get().last;
     if (targets.canvas != nullptr) {
         last.width = targets.canvas->width;
         last.height = targets.canvas->height;
@@ -139,6 +151,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                     targets.canvas != nullptr ? &last : nullptr, threads);
     }
 
+    double t3 = nowMs();
     // The lines' colours over filled cells, one a colour number.
     std::vector<int16_t> contrast;
     if (style.fill) {
@@ -158,6 +171,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
 
+    double t4 = nowMs();
     // Each piece as it is handed on: the segment in its colour and the stretch's own ends.
     struct Drawn {
         Segment whole;
@@ -209,5 +223,9 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         if (batch.size() == 4096) handOn();
     }
     handOn();
+    double t5 = nowMs();
+    if (getenv("OPQ_T"))
+        fprintf(stderr, "map %.2f depth %.2f visible %.2f draw %.2f out %.2f pieces %zu segs %zu\n",
+                t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, pieces.size(), screen.segments.size());
     return true;
 }
