@@ -8,7 +8,7 @@
 #include "plot/thread_pool.h"
 
 namespace {
-constexpr int kBandRows = 8;
+constexpr int kBandRows = 32;
 
 struct Corner {
     double x, y, near;
@@ -66,6 +66,10 @@ void bandsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
     reach = {first / kBandRows, last / kBandRows};
 }
 
+// Halves at most this many pixel columns wide are tested across their whole width in every row:
+// working out where each row crosses them would cost more than the tests it saves.
+constexpr int kNarrow = 12;
+
 void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
               DepthBuffer& buffer) {
     Corner c[3];
@@ -79,15 +83,14 @@ void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
             first, last);
     // Most halves of a fine mesh hold no pixel centre at all.
     if (top > bottom || first > last) return;
-    const auto slope = static_cast<float>(planeSlope(c, area));
-    const double inverse = 1.0 / area;
-    // Each edge's run across a row, worked out once for all the rows.
+    // Each edge's run across a row, worked out once for all the rows of a wide half.
     struct Edge {
         double top, bottom, x, y, run;
         bool flat;
     };
     Edge edges[3];
-    for (int e = 0; e < 3; ++e) {
+    const bool narrow = last - first < kNarrow;
+    for (int e = 0; e < 3 && !narrow; ++e) {
         const Corner& a = c[e];
         const Corner& b = c[(e + 1) % 3];
         const bool flat = a.y == b.y;
@@ -98,26 +101,35 @@ void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
                     flat ? b.x : (b.x - a.x) / (b.y - a.y),
                     flat};
     }
+    // Found at the first centre inside.
+    float slope = 0.0f;
+    double inverse = 0.0;
+    bool placed = false;
     for (int py = top; py <= bottom; ++py) {
         const double y = py + 0.5;
-        // The columns where the row crosses the triangle, a pixel wider on each side than the
-        // edges say, so that rounding never leaves out a centre that the edge test takes.
-        double low = std::numeric_limits<double>::infinity(), high = -low;
-        for (const Edge& e : edges) {
-            if (!(e.top <= y && y <= e.bottom)) continue;
-            if (e.flat) {
-                low = std::min({low, e.x, e.run});
-                high = std::max({high, e.x, e.run});
-            } else {
-                const double x = e.x + (y - e.y) * e.run;
-                low = std::min(low, x);
-                high = std::max(high, x);
+        int left = first, right = last;
+        if (!narrow) {
+            // The columns where the row crosses the triangle, a pixel wider on each side than the
+            // edges say, so that rounding never leaves out a centre that the edge test takes.
+            double low = std::numeric_limits<double>::infinity(), high = -low;
+            for (const Edge& e : edges) {
+                if (!(e.top <= y && y <= e.bottom)) continue;
+                if (e.flat) {
+                    low = std::min({low, e.x, e.run});
+                    high = std::max({high, e.x, e.run});
+                } else {
+                    const double x = e.x + (y - e.y) * e.run;
+                    low = std::min(low, x);
+                    high = std::max(high, x);
+                }
             }
+            if (!(low <= high)) continue;
+            rowSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
         }
-        if (!(low <= high)) continue;
-        int left = 0, right = 0;
-        rowSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
         const size_t base = static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
+        // Each edge test is a monotone function of the column, even rounded, so the centres
+        // inside form one run: the row ends where the run does.
+        bool entered = false;
         for (int px = left; px <= right; ++px) {
             const double x = px + 0.5;
             const double w0 = edge(c[1], c[2], x, y);
@@ -125,7 +137,16 @@ void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
             const double w2 = edge(c[0], c[1], x, y);
             const bool inside = area > 0.0 ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
                                            : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
-            if (!inside) continue;
+            if (!inside) {
+                if (entered) break;
+                continue;
+            }
+            entered = true;
+            if (!placed) {
+                slope = static_cast<float>(planeSlope(c, area));
+                inverse = 1.0 / area;
+                placed = true;
+            }
             const double near = (w0 * c[0].near + w1 * c[1].near + w2 * c[2].near) * inverse;
             double& front = buffer.near[base + static_cast<size_t>(px)];
             uint32_t& id = buffer.half[base + static_cast<size_t>(px)];

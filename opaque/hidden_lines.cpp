@@ -37,12 +37,14 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
 // Marks the pixel as in sight on segment `index` unless a later segment has marked it.
 void mark(LastInSight& last, const LinePixel& p, uint32_t index) {
     if (p.x < 0 || p.y < 0 || p.x >= last.width || p.y >= last.height) return;
-    std::atomic<uint32_t>& at =
-        last.segment[static_cast<size_t>(p.y) * static_cast<size_t>(last.width) +
-                     static_cast<size_t>(p.x)];
+    // The buffer is of plain numbers, so that it can be kept in a vector, and taken atomically
+    // here: no order is needed, as the threads are joined before the buffer is read.
+    uint32_t* at = &last.segment[static_cast<size_t>(p.y) * static_cast<size_t>(last.width) +
+                                 static_cast<size_t>(p.x)];
     const uint32_t mine = index + 1;
-    uint32_t seen = at.load(std::memory_order_relaxed);
-    while (seen < mine && !at.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+    uint32_t seen = __atomic_load_n(at, __ATOMIC_RELAXED);
+    while (seen < mine && !__atomic_compare_exchange_n(at, &seen, mine, true, __ATOMIC_RELAXED,
+                                                       __ATOMIC_RELAXED)) {
     }
 }
 
@@ -53,7 +55,7 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
     const bool whole = std::isnan(a.near) || std::isnan(b.near);
-    if (whole && out != nullptr) out->push_back({index, 0, 0, true});
+    if (whole && out != nullptr) out->push_back({index, 0, 0, a.px, a.py, b.px, b.py, true});
     if (whole && last == nullptr) return;
     linePixels(a.px, a.py, b.px, b.py, pixels);
     if (whole) {
@@ -66,8 +68,17 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
         const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
         if (seen && last != nullptr) mark(*last, pixels[i], index);
         if (out != nullptr) {
-            if (seen && !open) out->push_back({index, static_cast<uint32_t>(i), 0, false});
-            if (seen) out->back().last = static_cast<uint32_t>(i);
+            const auto x = static_cast<int16_t>(pixels[i].x);
+            const auto y = static_cast<int16_t>(pixels[i].y);
+            if (seen && !open) {
+                out->push_back({index, static_cast<uint32_t>(i), 0, x, y, x, y, false});
+            }
+            if (seen) {
+                VisiblePiece& piece = out->back();
+                piece.last = static_cast<uint32_t>(i);
+                piece.x2 = x;
+                piece.y2 = y;
+            }
         }
         open = seen;
     }
@@ -80,36 +91,35 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
 
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
                  std::vector<VisiblePiece>& pieces, int threads) {
-    findVisible(mesh, buffer, &pieces, nullptr, threads);
+    PieceRuns runs;
+    findVisible(mesh, buffer, &runs, nullptr, threads);
+    pieces.clear();
+    for (const auto& run : runs) pieces.insert(pieces.end(), run.begin(), run.end());
 }
 
-void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
-                 std::vector<VisiblePiece>* pieces, LastInSight* last, int threads) {
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns* runs,
+                 LastInSight* last, int threads) {
     if (last != nullptr) {
         const size_t pixels = static_cast<size_t>(last->width) * static_cast<size_t>(last->height);
-        if (last->capacity < pixels) {
-            last->segment.reset(new std::atomic<uint32_t>[pixels]);
-            last->capacity = pixels;
-        }
+        last->segment.resize(pixels);
         const size_t rows = static_cast<size_t>(last->height);
         parallelFor(rows, threads, [&](size_t y) {
             const size_t begin = y * static_cast<size_t>(last->width);
-            for (size_t i = begin; i < begin + static_cast<size_t>(last->width); ++i) {
-                last->segment[i].store(0, std::memory_order_relaxed);
-            }
+            std::fill(last->segment.begin() + static_cast<ptrdiff_t>(begin),
+                      last->segment.begin() + static_cast<ptrdiff_t>(begin) + last->width, 0u);
         });
     }
-    const size_t runs = (mesh.segments.size() + kRun - 1) / kRun;
-    std::vector<std::vector<VisiblePiece>> found(pieces != nullptr ? runs : 0);
-    parallelFor(runs, threads, [&](size_t r) {
+    const size_t count = (mesh.segments.size() + kRun - 1) / kRun;
+    if (runs != nullptr) {
+        runs->resize(count);
+        for (auto& run : *runs) run.clear();
+    }
+    parallelFor(count, threads, [&](size_t r) {
         std::vector<LinePixel> pixels;
-        std::vector<VisiblePiece>* out = pieces != nullptr ? &found[r] : nullptr;
+        std::vector<VisiblePiece>* out = runs != nullptr ? &(*runs)[r] : nullptr;
         const size_t end = std::min(mesh.segments.size(), (r + 1) * kRun);
         for (size_t i = r * kRun; i < end; ++i) {
             segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels, out, last);
         }
     });
-    if (pieces == nullptr) return;
-    pieces->clear();
-    for (const auto& run : found) pieces->insert(pieces->end(), run.begin(), run.end());
 }

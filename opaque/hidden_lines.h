@@ -1,20 +1,20 @@
 // Which pixels of each segment the opaque surface leaves in sight.
 #pragma once
 
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "opaque/depth_buffer.h"
+#include "opaque/raw_vector.h"
 #include "opaque/screen_mesh.h"
 
 // A visible stretch of a segment: its pixels `first` to `last` in the order linePixels gives them
-// from the segment's first end; `whole` when that is every pixel of the segment.
+// from the segment's first end, which are the pixels (x1, y1) and (x2, y2); `whole` when that is
+// every pixel of the segment.
 struct VisiblePiece {
     uint32_t segment;
     uint32_t first, last;
+    int16_t x1, y1, x2, y2;
     bool whole;
 };
 
@@ -32,11 +32,12 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
 // reaches it, so a picture can be painted from this alone, whatever the threads.
 struct LastInSight {
     int width = 0, height = 0;
-    std::unique_ptr<std::atomic<uint32_t>[]> segment;  // pixel (x, y) at y * width + x
-    size_t capacity = 0;                               // the pixels `segment` has room for
+    // Pixel (x, y) at y * width + x, written by the threads with atomic operations.
+    RawVector<uint32_t> segment;
 };
 
-// The same pieces, where `pieces` is not null, and every pixel in sight marked in `last`, where
-// that is not null; `last` is cleared to its size first.
-void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
-                 std::vector<VisiblePiece>* pieces, LastInSight* last, int threads);
+// The same pieces in runs that follow one another, where `runs` is not null, and every pixel in
+// sight marked in `last`, where that is not null; `last` is cleared to its size first.
+using PieceRuns = std::vector<std::vector<VisiblePiece>>;
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns* runs,
+                 LastInSight* last, int threads);

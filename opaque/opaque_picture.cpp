@@ -61,8 +61,7 @@ void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastI
     parallelFor(static_cast<size_t>(canvas.height), threads, [&](size_t y) {
         const size_t base = y * static_cast<size_t>(canvas.width);
         for (size_t x = 0; x < static_cast<size_t>(canvas.width); ++x) {
-            const uint32_t line =
-                last != nullptr ? last->segment[base + x].load(std::memory_order_relaxed) : 0;
+            const uint32_t line = last != nullptr ? last->segment[base + x] : 0;
             if (line != 0) {
                 canvas.pixels[base + x] = static_cast<uint8_t>(
                     static_cast<uint8_t>(segmentColor(screen, line - 1, contrast, colorCount)) &
@@ -140,14 +139,14 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     double t2 = nowMs();
     const bool lines = !style.fill || style.mesh;
     const bool vectors = targets.svg != nullptr || targets.segments != nullptr;
-    std::vector<VisiblePiece> pieces;
+    PieceRuns& runs = lease.get().runs;
     LastInSight& last = lease.get().last;
     if (targets.canvas != nullptr) {
         last.width = targets.canvas->width;
         last.height = targets.canvas->height;
     }
     if (lines && (vectors || targets.canvas != nullptr)) {
-        findVisible(screen, depth, vectors ? &pieces : nullptr,
+        findVisible(screen, depth, vectors ? &runs : nullptr,
                     targets.canvas != nullptr ? &last : nullptr, threads);
     }
 
@@ -172,32 +171,14 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     }
 
     double t4 = nowMs();
-    // Each piece as it is handed on: the segment in its colour and the stretch's own ends.
-    struct Drawn {
-        Segment whole;
-        Segment part;
-        bool isWhole;
-    };
-    std::vector<Drawn> drawn(pieces.size());
-    parallelFor((pieces.size() + 4095) / 4096, threads, [&](size_t run) {
-        std::vector<LinePixel> pixels;
-        const size_t end = std::min(pieces.size(), (run + 1) * 4096);
-        for (size_t i = run * 4096; i < end; ++i) {
-            const VisiblePiece& piece = pieces[i];
-            const ScreenSegment& s = screen.segments[piece.segment];
-            const ScreenVertex& a = screen.vertices[s.from];
-            const ScreenVertex& b = screen.vertices[s.to];
+    if (!lines || !vectors) return true;
+    // Each run's pieces as they are handed on, in their colours, made on the threads.
+    std::vector<std::vector<Segment>> parts(runs.size());
+    parallelFor(runs.size(), threads, [&](size_t r) {
+        parts[r].reserve(runs[r].size());
+        for (const VisiblePiece& piece : runs[r]) {
             const int16_t color = segmentColor(screen, piece.segment, contrast, style.colorCount);
-            Drawn& d = drawn[i];
-            d.whole = {color, a.px, a.py, b.px, b.py};
-            d.part = d.whole;
-            d.isWhole = piece.whole;
-            if (piece.whole) continue;
-            linePixels(a.px, a.py, b.px, b.py, pixels);
-            const LinePixel& p = pixels[piece.first];
-            const LinePixel& q = pixels[piece.last];
-            d.part = {color, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
-                      static_cast<int16_t>(q.x), static_cast<int16_t>(q.y)};
+            parts[r].push_back({color, piece.x1, piece.y1, piece.x2, piece.y2});
         }
     });
 
@@ -208,24 +189,34 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
         batch.clear();
     };
-    for (const Drawn& d : drawn) {
-        if (targets.svg == nullptr && targets.segments == nullptr) break;
-        if (targets.svg != nullptr && d.isWhole) {
-            targets.svg->addLine(d.whole.color, d.whole.x1, d.whole.y1, d.whole.x2, d.whole.y2);
-        } else if (targets.svg != nullptr) {
-            // The stretch as a part of the whole line, so that it covers the line's own pixels.
-            double from[2], to[2];
-            onLine(d.whole, d.part.x1, d.part.y1, from);
-            onLine(d.whole, d.part.x2, d.part.y2, to);
-            targets.svg->addLinePart(d.whole.color, from[0], from[1], to[0], to[1]);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        for (size_t i = 0; i < runs[r].size(); ++i) {
+            const VisiblePiece& piece = runs[r][i];
+            const Segment& part = parts[r][i];
+            if (targets.svg != nullptr) {
+                const ScreenSegment& s = screen.segments[piece.segment];
+                const ScreenVertex& a = screen.vertices[s.from];
+                const ScreenVertex& b = screen.vertices[s.to];
+                const Segment whole{part.color, a.px, a.py, b.px, b.py};
+                if (piece.whole) {
+                    targets.svg->addLine(whole.color, whole.x1, whole.y1, whole.x2, whole.y2);
+                } else {
+                    // The stretch as a part of the whole line, so that it covers the line's own
+                    // pixels.
+                    double from[2], to[2];
+                    onLine(whole, part.x1, part.y1, from);
+                    onLine(whole, part.x2, part.y2, to);
+                    targets.svg->addLinePart(whole.color, from[0], from[1], to[0], to[1]);
+                }
+            }
+            batch.push_back(part);
+            if (batch.size() == 4096) handOn();
         }
-        batch.push_back(d.part);
-        if (batch.size() == 4096) handOn();
     }
     handOn();
     double t5 = nowMs();
     if (getenv("OPQ_T"))
         fprintf(stderr, "map %.2f depth %.2f visible %.2f draw %.2f out %.2f pieces %zu segs %zu\n",
-                t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, pieces.size(), screen.segments.size());
+                t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, runs.size(), screen.segments.size());
     return true;
 }

@@ -12,6 +12,7 @@ struct OpaqueScratch {
     ScreenMesh screen;
     DepthBuffer depth;
     LastInSight last;
+    PieceRuns runs;
 };
 
 // A viewer draws picture after picture of the same size: fresh buffers of tens of megabytes
