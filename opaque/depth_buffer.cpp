@@ -8,6 +8,7 @@
 #include "plot/thread_pool.h"
 
 namespace {
+// A band holds about this many rows where the threads are few, so that its rows stay in cache.
 constexpr int kBandRows = 32;
 
 struct Corner {
@@ -45,9 +46,9 @@ double planeSlope(const Corner c[3], double area) {
     return std::fabs(gx) + std::fabs(gy);
 }
 
-// The first and last band of rows whose pixel centres a solid cell may cover; an empty range
-// (first > last) for a cell that is not solid or lies off the picture.
-void bandsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
+// The first and last row of pixel centres a solid cell may cover; an empty range (first > last)
+// for a cell that is not solid or lies off the picture.
+void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
     const ScreenCell& cell = mesh.cells[i];
     if (!cell.solid) return;
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
@@ -59,16 +60,18 @@ void bandsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
         left = std::min(left, v.x);
         right = std::max(right, v.x);
     }
-    if (right < 0.0 || left > mesh.width) return;
+    // Most cells of a fine mesh hold no pixel centre at all, and then neither half does.
     int first = 0, last = 0;
+    rowSpan(left, right, 0, mesh.width, first, last);
+    if (first > last) return;
     rowSpan(top, bottom, 0, mesh.height, first, last);
     if (first > last) return;
-    reach = {first / kBandRows, last / kBandRows};
+    reach = {first, last};
 }
 
 // Halves at most this many pixel columns wide are tested across their whole width in every row:
 // working out where each row crosses them would cost more than the tests it saves.
-constexpr int kNarrow = 12;
+constexpr int kNarrow = 8;
 
 void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
               DepthBuffer& buffer) {
@@ -167,25 +170,66 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     buffer.near.resize(pixels);
     buffer.half.resize(pixels);
     buffer.slope.resize(pixels);
-    const int bands = (mesh.height + kBandRows - 1) / kBandRows;
-    if (bands == 0) return;
-    const auto bandCount = static_cast<size_t>(bands);
+    if (mesh.height <= 0) return;
+    const auto height = static_cast<size_t>(mesh.height);
+    threads = std::max(threads, 1);
 
-    // Each solid cell listed in every band its rows reach, in cell order: the cells are counted
-    // and listed in chunks on the threads, each chunk's share of a band placed after the earlier
-    // chunks' shares.
+    // The rows each solid cell reaches, and how many cells reach each row, in chunks of cells on
+    // the threads.
     const size_t cellCount = mesh.cells.size();
     std::vector<std::pair<int, int>> reach(cellCount, {0, -1});
-    const size_t chunks =
-        std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(std::max(threads, 1)));
+    const size_t chunks = std::max<size_t>(
+        1, std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
+    std::vector<int32_t> steps(chunks * (height + 1),
+                               0);  // chunk c's changes at row y: c * (height + 1) + y
+    parallelFor(chunks, threads, [&](size_t chunk) {
+        int32_t* step = &steps[chunk * (height + 1)];
+        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+            rowsOf(mesh, i, reach[i]);
+            if (reach[i].first > reach[i].second) continue;
+            ++step[reach[i].first];
+            --step[reach[i].second + 1];
+        }
+    });
+    // Bands of rows of about equal work, a few for each thread, so that a thread left with the
+    // busiest rows does not hold up the others; the picture does not depend on the bands.
+    std::vector<double> work(height + 1, 0.0);  // the work of rows 0 to y - 1
+    int64_t reaching = 0;
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t c = 0; c < chunks; ++c) reaching += steps[c * (height + 1) + y];
+        work[y + 1] = work[y] + 1.0 + static_cast<double>(reaching);
+    }
+    const size_t wanted = std::min(
+        height, std::max(4 * static_cast<size_t>(threads), (height + kBandRows - 1) / kBandRows));
+    std::vector<int> bandStart{0};
+    std::vector<uint32_t> bandOfRow(height);
+    for (size_t y = 0; y < height; ++y) {
+        const double share =
+            work[height] * static_cast<double>(bandStart.size()) / static_cast<double>(wanted);
+        if (work[y] >= share && static_cast<int>(y) > bandStart.back()) {
+            bandStart.push_back(static_cast<int>(y));
+        }
+        bandOfRow[y] = static_cast<uint32_t>(bandStart.size() - 1);
+    }
+    bandStart.push_back(mesh.height);
+    const size_t bandCount = bandStart.size() - 1;
+
+    // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
+    // band placed after the earlier chunks' shares.
     std::vector<uint32_t> at(chunks * bandCount,
                              0);  // chunk c's first place in band b: b * chunks + c
+    const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
+        if (reach[i].first > reach[i].second) return false;
+        first = bandOfRow[static_cast<size_t>(reach[i].first)];
+        last = bandOfRow[static_cast<size_t>(reach[i].second)];
+        return true;
+    };
     parallelFor(chunks, threads, [&](size_t chunk) {
+        uint32_t first = 0, last = 0;
         for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
-            bandsOf(mesh, i, reach[i]);
-            for (int b = reach[i].first; b <= reach[i].second; ++b)
-                ++at[static_cast<size_t>(b) * chunks + chunk];
+            if (!bandsOf(i, first, last)) continue;
+            for (uint32_t b = first; b <= last; ++b) ++at[b * chunks + chunk];
         }
     });
     std::vector<uint32_t> counts(bandCount + 1, 0);
@@ -201,17 +245,20 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     counts[bandCount] = total;
     RawVector<uint32_t> listed(total);
     parallelFor(chunks, threads, [&](size_t chunk) {
+        uint32_t first = 0, last = 0;
         for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
-            for (int b = reach[i].first; b <= reach[i].second; ++b)
-                listed[at[static_cast<size_t>(b) * chunks + chunk]++] = static_cast<uint32_t>(i);
+            if (!bandsOf(i, first, last)) continue;
+            for (uint32_t b = first; b <= last; ++b) {
+                listed[at[b * chunks + chunk]++] = static_cast<uint32_t>(i);
+            }
         }
     });
 
     // Each band cleared and drawn by one thread: its rows are then in that thread's cache.
     const auto width = static_cast<size_t>(mesh.width);
     parallelFor(bandCount, threads, [&](size_t b) {
-        const int rowBegin = static_cast<int>(b) * kBandRows;
-        const int rowEnd = std::min(mesh.height, rowBegin + kBandRows);
+        const int rowBegin = bandStart[b];
+        const int rowEnd = bandStart[b + 1];
         const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
         std::fill(buffer.near.begin() + begin, buffer.near.begin() + end,

@@ -114,12 +114,22 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns* r
         runs->resize(count);
         for (auto& run : *runs) run.clear();
     }
-    parallelFor(count, threads, [&](size_t r) {
+    // Neighbouring runs cover the same pixels, and the threads would take them side by side: so
+    // the runs are taken in stripes from far apart, and each run's pieces gathered apart from the
+    // others', that the threads do not keep writing the same cache lines.
+    const size_t stripes = std::min<size_t>(count, 16);
+    const size_t perStripe = stripes == 0 ? 0 : (count + stripes - 1) / stripes;
+    parallelFor(stripes * perStripe, threads, [&](size_t task) {
+        const size_t r = (task % stripes) * perStripe + task / stripes;
+        if (r >= count) return;
         std::vector<LinePixel> pixels;
-        std::vector<VisiblePiece>* out = runs != nullptr ? &(*runs)[r] : nullptr;
+        std::vector<VisiblePiece> found;
+        if (runs != nullptr) found.swap((*runs)[r]);
         const size_t end = std::min(mesh.segments.size(), (r + 1) * kRun);
         for (size_t i = r * kRun; i < end; ++i) {
-            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels, out, last);
+            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels,
+                          runs != nullptr ? &found : nullptr, last);
         }
+        if (runs != nullptr) found.swap((*runs)[r]);
     });
 }

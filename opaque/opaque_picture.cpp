@@ -4,16 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
-static double nowMs() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 #include "opaque/cell_order.h"
 #include "opaque/depth_buffer.h"
@@ -129,14 +122,11 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                 const PictureFrame& frame, const OpaqueStyle& style, const OpaqueTargets& targets,
                 int threads) {
     threads = threadCount(threads);
-    double t0 = nowMs();
     ScratchLease lease;
     ScreenMesh& screen = lease.get().screen;
     if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
-    double t1 = nowMs();
     DepthBuffer& depth = lease.get().depth;
     fillDepth(screen, depth, threads);
-    double t2 = nowMs();
     const bool lines = !style.fill || style.mesh;
     const bool vectors = targets.svg != nullptr || targets.segments != nullptr;
     PieceRuns& runs = lease.get().runs;
@@ -150,7 +140,6 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                     targets.canvas != nullptr ? &last : nullptr, threads);
     }
 
-    double t3 = nowMs();
     // The lines' colours over filled cells, one a colour number.
     std::vector<int16_t> contrast;
     if (style.fill) {
@@ -170,7 +159,6 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
 
-    double t4 = nowMs();
     if (!lines || !vectors) return true;
     // Each run's pieces as they are handed on, in their colours, made on the threads.
     std::vector<std::vector<Segment>> parts(runs.size());
@@ -214,9 +202,5 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
     handOn();
-    double t5 = nowMs();
-    if (getenv("OPQ_T"))
-        fprintf(stderr, "map %.2f depth %.2f visible %.2f draw %.2f out %.2f pieces %zu segs %zu\n",
-                t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, runs.size(), screen.segments.size());
     return true;
 }

@@ -2,15 +2,51 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
-// Large blocks on pages of their own size where the system offers them, small ones as new gives
-// them.
-void* takeBlock(size_t bytes);
-void giveBackBlock(void* block, size_t bytes);
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// Kept in this header, as the web build lists the folder's sources by name.
+namespace raw_blocks {
+constexpr size_t kLargePage = size_t{2} << 20;
+// Below this a block comes from new: a large page would waste most of its room.
+constexpr size_t kLargeBlock = kLargePage;
+
+inline size_t roundedUp(size_t bytes) {
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+}  // namespace raw_blocks
+
+// Large blocks aligned to a large page and marked for large pages on Linux, small ones as new
+// gives them.
+inline void* takeBlock(size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= raw_blocks::kLargeBlock) {
+        void* block = std::aligned_alloc(raw_blocks::kLargePage, raw_blocks::roundedUp(bytes));
+        if (block == nullptr) throw std::bad_alloc();
+        // Advice only: where large pages are not to be had, the block works all the same.
+        madvise(block, raw_blocks::roundedUp(bytes), MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+inline void giveBackBlock(void* block, size_t bytes) {
+#if defined(__linux__)
+    if (bytes >= raw_blocks::kLargeBlock) {
+        std::free(block);
+        return;
+    }
+#endif
+    ::operator delete(block, bytes);
+}
 
 // Growing a std::vector sets every new element on the calling thread first; for a buffer of tens
 // of megabytes that the threads overwrite anyway, that is a pass over memory on one thread, and

@@ -21,10 +21,28 @@ struct OpaqueScratch {
 // picture drawn while another holds it gets a set of its own.
 class ScratchLease {
 public:
-    ScratchLease();
+    // Kept in this header, as the web build lists the folder's sources by name.
+    ScratchLease() : lock_(sharedMutex(), std::try_to_lock), scratch_(nullptr) {
+        if (lock_.owns_lock()) {
+            scratch_ = &shared();
+        } else {
+            own_ = std::make_unique<OpaqueScratch>();
+            scratch_ = own_.get();
+        }
+    }
     OpaqueScratch& get() { return *scratch_; }
 
 private:
+    static std::mutex& sharedMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    // Never destroyed, like the threads' workers: the end of the process takes it.
+    static OpaqueScratch& shared() {
+        static OpaqueScratch& scratch = *new OpaqueScratch;
+        return scratch;
+    }
+
     std::unique_lock<std::mutex> lock_;
     std::unique_ptr<OpaqueScratch> own_;
     OpaqueScratch* scratch_;

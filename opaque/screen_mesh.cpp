@@ -2,16 +2,8 @@
 #include "opaque/screen_mesh.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-static double nowM() {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 #include "plot/surface_plot.h"
 #include "plot/thread_pool.h"
@@ -60,7 +52,6 @@ bool readsReversed(const ViewTransform& view) {
 
 bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
              const PictureFrame& frame, ScreenMesh& out, int threads) {
-    double t0 = nowM();
     // The vectors keep their room for the next picture.
     out.vertices.clear();
     out.cells.clear();
@@ -71,7 +62,6 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     out.eyeX = out.eyeY = 0.0;
     BoundingBox box;
     if (mesh.xs.empty() || !fitKept(mesh, view, limits, box, EngineOptions{threads})) return false;
-    double t1 = nowM();
     out.width = frame.width;
     out.height = frame.height;
     out.columns = mesh.xs.size();
@@ -87,7 +77,6 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         }
     });
 
-    double t2 = nowM();
     const size_t cellsPerRow = columns - 1;
     const size_t drawn = mesh.drawnRows.size();
     out.cells.resize(drawn * cellsPerRow);
@@ -109,7 +98,6 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         }
     });
 
-    double t3 = nowM();
     // The engine's order: in each drawn row the leading column segment where there is one, then
     // for each cell the row segment and the column segment at its far side.
     const auto cellAt = [&](size_t r, size_t i) -> int32_t {
@@ -148,7 +136,6 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         first[r + 1] = count;
     });
     for (size_t r = 0; r < drawn; ++r) first[r + 1] += first[r];
-    double t4 = nowM();
     out.segments.resize(first[drawn]);
     parallelFor(drawn, threads, [&](size_t r) {
         size_t at = first[r];
@@ -156,9 +143,5 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
             if (placed(from, to)) out.segments[at++] = {from, to, {a, b}};
         });
     });
-    double t5 = nowM();
-    if (getenv("OPQ_T"))
-        fprintf(stderr, "  fit %.2f verts %.2f cells %.2f segrows %.2f join %.2f\n", t1 - t0,
-                t2 - t1, t3 - t2, t4 - t3, t5 - t4);
     return true;
 }
