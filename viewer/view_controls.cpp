@@ -197,7 +197,7 @@ const char* const kKeyList[] = {
     "Left, Right: turn the azimuth by 5 degrees (1 with Shift)",
     "Up, Down: turn the elevation by 5 degrees (1 with Shift)",
     "[, ]: turn the roll by 5 degrees",
-    "+, -, wheel: zoom in and out",
+    "+, -: zoom in and out (also the wheel)",
     "<, >: bring the eye nearer, take it farther",
     "drag: turn with the left button held down",
     "h: the surface opaque (hidden lines), or see-through again",
