@@ -36,6 +36,8 @@ const char* const kViewerHelp =
     "                         surfaces-view-N.svg, never over an existing file; both saves of\n"
     "                         one view get the same N\n"
     "  q, Esc, Ctrl+C         quit\n"
+    "  ?, F1                  the list of keys over the picture, never saved with it;\n"
+    "                         the next key, drag or wheel hides it and acts as always\n"
     "\n"
     "The title (in the terminal, the line under the picture) shows the view as\n"
     "--view=ELEVATION,ROLL,AZIMUTH,DISTANCE, the zoom and --hidden or --fill; every number\n"

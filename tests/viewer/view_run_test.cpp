@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -255,6 +256,40 @@ TEST(ViewerOffScreen, EndsWithStatusZeroOnQuitKeysAndTheEndOfInput) {
         EXPECT_NE(run.out.find("surfaces-render b --view="), std::string::npos) << run.out;
         EXPECT_TRUE(folder.entries().empty());
     }
+}
+
+// With no font anywhere (fontconfig given a configuration without fonts), ? and F1 show no list
+// of keys: one line on standard error says so, however often they are pressed, and the viewer
+// goes on; its picture saved is the render tool's. The keys (?, F1 to hide, F1 to show, s, q)
+// come a moment apart, so that each is a batch of its own.
+TEST(ViewerOffScreen, WithoutAFontTheListOfKeysIsOneLineOnStandardError) {
+    ScratchFolder folder;
+    {
+        std::FILE* config = std::fopen(folder.file("fonts.conf").c_str(), "w");
+        ASSERT_NE(config, nullptr);
+        std::fprintf(config,
+                     "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir>"
+                     "<cachedir>%s</cachedir></fontconfig>\n",
+                     folder.file("no-fonts").c_str(), folder.file("cache").c_str());
+        std::fclose(config);
+    }
+    const std::string script =
+        "(printf '?'; sleep 1; printf '\\033OP'; sleep 1; printf '\\033OP'; sleep 1;"
+        " printf 's'; sleep 1; printf 'q') | \"$0\" a";
+    const ChildResult run = runIn(
+        folder.path(), "/bin/sh", {"-c", script, kView},
+        environmentWith({"SURFACES_DISPLAY=none", "FONTCONFIG_FILE=" + folder.file("fonts.conf")}),
+        "");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    EXPECT_EQ(run.err,
+              "surfaces-view: no list of keys: no font file found through fontconfig (install "
+              "fonts-dejavu-core)\n");
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{
+                  "saved surfaces-view-1.png",
+                  "surfaces-render a --view=45,210,15,100 --png surfaces-view.png"}));
+    ASSERT_EQ(render({"a", "--view=45,210,15,100"}, folder.file("expected.png")), "");
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-1.png"), folder.file("expected.png")), "");
 }
 
 // A desktop that does not answer: one line on standard error, and the viewer goes on off screen.
