@@ -88,11 +88,11 @@ int main(int argc, char** argv) {
                         : keepSampled(SampledSurface{source.function.get(), render.scene.xRange,
                                                      render.scene.yRange},
                                       engine);
-    // A formula or a file is framed as the render tool frames it, unless opaque: the box and the
+    // A formula or a file is framed as the render tool frames it, opaque or not: the box and the
     // heights' range from the full mesh once, the layout at every view.
     PlotFrame frame;
     std::unique_ptr<GlyphCache> glyphs;
-    if (render.frame.framed && !render.hidden && !render.fill) {
+    if (render.frame.framed) {
         std::string path;
         if (!findFontFile(path, error) || (glyphs = GlyphCache::open(path, error)) == nullptr) {
             std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());

@@ -630,6 +630,58 @@ TEST(ViewerOffScreen, AFormulasFramedPlotIsTheRenderToolsPicture) {
     EXPECT_NE(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
 }
 
+// h and f on a formula's framed plot keep the frame, as the render tool draws it opaque, and a
+// takes the axes and key away from the opaque plot as from the see-through one: every save is
+// the render tool's picture (PNG and SVG) at the printed view with the flags of its moment.
+TEST(ViewerOffScreen, HAndFOnAFramedPlotKeepTheFrameAsTheRenderToolDrawsIt) {
+    ScratchFolder folder;
+    const std::vector<std::string> args{"--surface",    "exp(-(x^2+y^2))", "--x=-2,2,0.1",
+                                        "--y=-2,2,0.1", "--title",         "bell"};
+    const ChildResult run =
+        runIn(folder.path(), kView, args, environmentWith({"SURFACES_DISPLAY=none"}), "hsSfsSas");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[4], "saved surfaces-view-3.png");
+    const std::string& printed = lines[5];
+    EXPECT_NE(printed.find(" --no-axes "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" --hidden --fill "), std::string::npos) << printed;
+    const size_t view = printed.find("--view=");
+    ASSERT_NE(view, std::string::npos) << printed;
+    const std::string viewArg = printed.substr(view, printed.find(' ', view) - view);
+    const struct {
+        const char* file;
+        std::vector<std::string> flags;
+    } saves[] = {{"surfaces-view-1.png", {"--hidden"}},
+                 {"surfaces-view-1.svg", {"--hidden"}},
+                 {"surfaces-view-2.png", {"--hidden", "--fill"}},
+                 {"surfaces-view-2.svg", {"--hidden", "--fill"}},
+                 {"surfaces-view-3.png", {"--no-axes", "--hidden", "--fill"}}};
+    for (const auto& save : saves) {
+        std::vector<std::string> expected = args;
+        expected.push_back(viewArg);
+        expected.insert(expected.end(), save.flags.begin(), save.flags.end());
+        const std::string file(save.file);
+        const bool svg = file.substr(file.size() - 3) == "svg";
+        expected.insert(expected.end(), {svg ? "--svg" : "--png", folder.file("expected")});
+        ChildRequest request;
+        request.program = kRender;
+        request.args = expected;
+        ASSERT_EQ(runChild(request).exitStatus(), 0);
+        EXPECT_TRUE(readFile(folder.file(save.file)) == readFile(folder.file("expected"))) << file;
+    }
+    // The frame is there: its colour and its texts.
+    const DecodedPng png = decodePng(readFile(folder.file("surfaces-view-2.png")));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_NE(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
+    EXPECT_NE(readFile(folder.file("surfaces-view-2.svg")).find(">bell</text>"), std::string::npos);
+    // The printed command, run by the shell, writes the last picture byte for byte.
+    const ChildResult again = runPrintedCommand(folder.path(), printed);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_TRUE(readFile(folder.file("surfaces-view.png")) ==
+                readFile(folder.file("surfaces-view-3.png")));
+}
+
 TEST(ViewerOffScreen, AKeyTakesThePlotsAxesAwayAndThePrintedCommandSaysSo) {
     ScratchFolder folder;
     const std::vector<std::string> args{"--surface", "x*y", "--x=-1,1,0.1", "--y=-1,1,0.1",
