@@ -6,8 +6,8 @@
 
 #include "text/display_text.h"
 
-PanelSize drawTextPanel(CanvasView canvas, GlyphCache& cache, const std::vector<std::string>& lines,
-                        int pixelSize, uint8_t ink, uint8_t paper) {
+PanelBox drawTextPanel(CanvasView canvas, GlyphCache& cache, const std::vector<std::string>& lines,
+                       int pixelSize, uint8_t ink, uint8_t paper) {
     if (pixelSize <= 0) {
         pixelSize = std::clamp(
             static_cast<int>(std::lround(std::min(canvas.width, canvas.height) / 36.0)), 8, 400);
@@ -21,7 +21,8 @@ PanelSize drawTextPanel(CanvasView canvas, GlyphCache& cache, const std::vector<
         shown.push_back(displayCodePoints(line));
         widest = std::max(widest, cache.width(shown.back(), pixelSize));
     }
-    const PanelSize size{widest + 2 * pad, static_cast<int>(lines.size()) * lineHeight + 2 * pad};
+    const PanelBox size{pad, pad, widest + 2 * pad,
+                        static_cast<int>(lines.size()) * lineHeight + 2 * pad};
     const int right = std::min(canvas.width, pad + size.width);
     const int bottom = std::min(canvas.height, pad + size.height);
     for (int y = std::min(pad, canvas.height); y < bottom; ++y) {

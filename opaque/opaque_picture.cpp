@@ -13,24 +13,13 @@
 #include "opaque/hidden_lines.h"
 #include "opaque/scratch.h"
 #include "opaque/screen_mesh.h"
+#include "opaque/uncovered_lines.h"
 #include "plot/thread_pool.h"
 #include "raster/line.h"
 
 namespace {
 int brightness(const PaletteColor& c) {
     return 299 * c.red + 587 * c.green + 114 * c.blue;
-}
-
-// The point of the segment's line across its pixel (x, y) on the line's long axis.
-void onLine(const Segment& s, int x, int y, double point[2]) {
-    const int dx = s.x2 - s.x1, dy = s.y2 - s.y1;
-    if (std::abs(dx) >= std::abs(dy)) {
-        point[0] = x;
-        point[1] = dx == 0 ? s.y1 : s.y1 + static_cast<double>(x - s.x1) * dy / dx;
-    } else {
-        point[0] = s.x1 + static_cast<double>(y - s.y1) * dx / dy;
-        point[1] = y;
-    }
 }
 
 int colorIndex(int color, int count) {
@@ -127,6 +116,9 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
     DepthBuffer& depth = lease.get().depth;
     fillDepth(screen, depth, threads);
+    if (style.behind != nullptr) {
+        drawUncovered(*style.behind, depth, static_cast<uint8_t>(limits.maxColor), targets);
+    }
     const bool lines = !style.fill || style.mesh;
     const bool vectors = targets.svg != nullptr || targets.segments != nullptr;
     PieceRuns& runs = lease.get().runs;

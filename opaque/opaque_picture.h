@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "opaque/screen_mesh.h"
 #include "plot/engine.h"
@@ -17,6 +18,9 @@ struct OpaqueStyle {
     // cells; a colour number is taken by its low bits (colorMask), as a canvas takes it.
     const PaletteColor* colors = kPalette;
     int colorCount = kPaletteSize;
+    // Lines that lie behind the whole surface (a framed plot's far edges of its box), drawn
+    // before it where no cell covers them.
+    const std::vector<Segment>* behind = nullptr;
 };
 
 // Where the picture goes; any may be null. The sink gets the visible pieces as segments in

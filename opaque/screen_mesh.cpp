@@ -24,6 +24,7 @@ ScreenVertex mapVertex(const KeptMesh& mesh, const VertexRow& row, size_t i, con
     const Point3 p{x, y, z};
     const Point3 projected = projectPoint(view, p);
     toScreen(box, projected, v.px, v.py, v.color);
+    v.color = static_cast<int16_t>(v.color + frame.firstColor);
     v.px = static_cast<int16_t>(v.px - frame.shiftX);
     v.py = static_cast<int16_t>(v.py - frame.shiftY);
     v.x = static_cast<double>(box.screenMaxX) * ((projected.x - box.xMin) / box.xExtent) -
@@ -61,7 +62,12 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     out.depthReversed = false;
     out.eyeX = out.eyeY = 0.0;
     BoundingBox box;
-    if (mesh.xs.empty() || !fitKept(mesh, view, limits, box, EngineOptions{threads})) return false;
+    if (mesh.xs.empty()) return false;
+    if (frame.fit != nullptr) {
+        box = *frame.fit;
+    } else if (!fitKept(mesh, view, limits, box, EngineOptions{threads})) {
+        return false;
+    }
     out.width = frame.width;
     out.height = frame.height;
     out.columns = mesh.xs.size();

@@ -17,6 +17,11 @@ struct PictureFrame {
     int height = 0;
     int shiftX = 0;
     int shiftY = 0;
+    // Where given, the screen box the mesh is fitted with in place of the fit to the limits (a
+    // framed plot's, so that the surface stands in its box), and the colour number the
+    // surface's colours start at in the picture's table.
+    const BoundingBox* fit = nullptr;
+    int firstColor = 0;
 };
 
 struct ScreenVertex {
@@ -56,8 +61,8 @@ struct ScreenMesh {
 // Whether the picture of the view reads with its depth reversed (see ScreenMesh).
 bool readsReversed(const ViewTransform& view);
 
-// Maps the mesh with the box the engine fits to the limits; false, with nothing mapped, where the
-// engine would draw nothing.
+// Maps the mesh with the box the engine fits to the limits (or the frame's fit); false, with
+// nothing mapped, where the engine would draw nothing.
 bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
              const PictureFrame& frame, ScreenMesh& out, int threads);
 

@@ -29,6 +29,7 @@
 #include "raster/png.h"
 #include "raster/svg.h"
 #include "render/frame_text.h"
+#include "render/framed_opaque.h"
 #include "render/framed_plot.h"
 #include "render/line_log.h"
 #include "render/plot_colors.h"
@@ -102,8 +103,6 @@ int render(RenderOptions options) {
         std::fprintf(stderr, "surfaces-render: note: a file too large to hold is drawn bare\n");
         options.frame.framed = false;
     }
-    // The opaque pictures fit the surface themselves: they are drawn without the frame.
-    if (opaque) options.frame.framed = false;
     const bool framed = options.frame.framed;
     // fontconfig reads its configuration for some milliseconds: meanwhile the heights are
     // evaluated, and the font is awaited only when the frame is laid out.
@@ -118,6 +117,19 @@ int render(RenderOptions options) {
     std::FILE* svgOut = openOutput(outputs, options.writeSvg, options.svgPath, error);
     std::FILE* pdfOut = openOutput(outputs, options.writePdf, options.pdfPath, error);
     if (!error.empty()) return fail(error);
+
+    const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
+    const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
+    // The whole mesh of an opaque picture is kept for the depth of every cell; it is refused
+    // before the frame's box evaluates it.
+    const long long points = options.source == SurfaceSource::data
+                                 ? static_cast<long long>(matrix.columns) * matrix.rows
+                                 : (columns + 1) * (rows + 1);
+    if (opaque && points > kMaxOpaquePoints) {
+        return fail(std::string(options.fill ? "--fill" : "--hidden") + ": at most " +
+                    std::to_string(kMaxOpaquePoints) + " grid points, not " +
+                    std::to_string(points));
+    }
 
     Progress progress;
     // The function's rows are counted for the progress line.
@@ -180,34 +192,31 @@ int render(RenderOptions options) {
         sinks.push_back(pdfSink.get());
     }
 
-    const long long columns = countWalk(options.scene.xRange, false, kMaxGridPoints);
-    const long long rows = countWalk(options.scene.yRange, true, kMaxGridPoints);
     if (opaque) {
-        // The whole mesh is kept for the depth of every cell.
-        const long long points = options.source == SurfaceSource::data
-                                     ? static_cast<long long>(matrix.columns) * matrix.rows
-                                     : (columns + 1) * (rows + 1);
-        if (points > kMaxOpaquePoints) {
-            return fail(std::string(options.fill ? "--fill" : "--hidden") + ": at most " +
-                        std::to_string(kMaxOpaquePoints) + " grid points, not " +
-                        std::to_string(points));
-        }
-        progress.phase("evaluating", options.source == SurfaceSource::data ? 0 : points);
-        const KeptMesh mesh = options.source == SurfaceSource::data ? keepMatrix(matrix)
-                                                                    : keepSampled(sampled, engine);
+        progress.phase("evaluating",
+                       options.source == SurfaceSource::data || plot.mesh ? 0 : points);
+        // A framed plot of a formula has kept its heights already, to measure the box.
+        const KeptMesh mesh = plot.mesh ? std::move(*plot.mesh)
+                              : options.source == SurfaceSource::data
+                                  ? keepMatrix(matrix)
+                                  : keepSampled(sampled, engine);
         progress.phase("drawing", 0);
-        const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
-                                            options.scene.azimuth, options.scene.distance);
         FanOutSink fan(sinks);
         OpaqueStyle style;
         style.fill = options.fill;
         style.mesh = options.mesh;
         style.colors = colors;
         style.colorCount = colorCount;
-        drawOpaque(mesh, view, zoom.limits,
-                   PictureFrame{options.width, options.height, zoom.shiftX, zoom.shiftY}, style,
-                   OpaqueTargets{options.writePng ? &canvas : nullptr, svg.get(), &fan},
-                   options.threads);
+        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(), &fan};
+        if (framed) {
+            drawFramedOpaque(plot, mesh, style, targets, options.threads);
+        } else {
+            const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
+                                                options.scene.azimuth, options.scene.distance);
+            drawOpaque(mesh, view, zoom.limits,
+                       PictureFrame{options.width, options.height, zoom.shiftX, zoom.shiftY}, style,
+                       targets, options.threads);
+        }
     } else if (options.exact) {
         // The menu's passes, one drawLine at a time, into a canvas device as the screen.
         CanvasDevice canvasDevice(canvas, colorMask);

@@ -10,6 +10,7 @@
 #include "plot/canvas_sink.h"
 #include "raster/colormap.h"
 #include "raster/svg.h"
+#include "render/framed_opaque.h"
 #include "render/sinks.h"
 #include "render/zoom.h"
 
@@ -32,14 +33,19 @@ Zoom zoomOf(const ViewState& view, int width, int height, int colors) {
     return zoom;
 }
 
+OpaqueStyle opaqueStyle(const ViewState& view) {
+    OpaqueStyle style;
+    style.fill = view.fill;
+    style.mesh = view.mesh;
+    return style;
+}
+
 // An opaque frame: the mesh fitted to the zoom's limits and cropped to the picture.
 bool drawOpaqueFrame(const KeptMesh& mesh, const ViewState& view, int width, int height,
                      Canvas* canvas, SvgPicture* svg, const EngineOptions& options, int colors) {
     const Zoom zoom = zoomOf(view, width, height, colors);
     const FrameColors palette = frameColors(colors);
-    OpaqueStyle style;
-    style.fill = view.fill;
-    style.mesh = view.mesh;
+    OpaqueStyle style = opaqueStyle(view);
     style.colors = palette.palette;
     style.colorCount = palette.count;
     return drawOpaque(mesh, toTransform(view), zoom.limits,
@@ -93,15 +99,20 @@ bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int heigh
     } else {
         std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{0});
     }
-    if (view.hidden || view.fill) {
-        return drawOpaqueFrame(mesh, view, width, height, &canvas, nullptr, options, colors);
-    }
     if (frame != nullptr) {
         const FramedPlot plot = layOutFor(*frame, view, width, height);
-        CanvasSink framed(canvas, 0xFF, options);
-        drawFramedMesh(plot, mesh, framed, options);
+        if (view.hidden || view.fill) {
+            drawFramedOpaque(plot, mesh, opaqueStyle(view),
+                             OpaqueTargets{&canvas, nullptr, nullptr}, options.threads);
+        } else {
+            CanvasSink framed(canvas, 0xFF, options);
+            drawFramedMesh(plot, mesh, framed, options);
+        }
         frame->drawTexts(plot.layout, plot.colors.frame.foreground, canvas.view());
         return plot.layout.valid;
+    }
+    if (view.hidden || view.fill) {
+        return drawOpaqueFrame(mesh, view, width, height, &canvas, nullptr, options, colors);
     }
     CanvasSink sink(canvas, maskOf(colors), options);
     const Zoom zoom = zoomOf(view, width, height, colors);
@@ -191,14 +202,19 @@ std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width,
                          const EngineOptions& options, int colors, const PlotFrame* frame) {
     width = std::clamp(width, 1, kLargestSide);
     height = std::clamp(height, 1, kLargestSide);
-    if (frame != nullptr && !view.hidden && !view.fill) {
+    if (frame != nullptr) {
         const FramedPlot plot = layOutFor(*frame, view, width, height);
         // SVG colour numbers are taken by their low bits: the table padded to a power of two.
         std::vector<PaletteColor> table = plot.colors.table;
         while ((table.size() & (table.size() - 1)) != 0) table.push_back({0, 0, 0});
         SvgPicture picture(width, height, table.data(), static_cast<int>(table.size()));
-        SvgSink sink(picture);
-        drawFramedMesh(plot, mesh, sink, options);
+        if (view.hidden || view.fill) {
+            drawFramedOpaque(plot, mesh, opaqueStyle(view),
+                             OpaqueTargets{nullptr, &picture, nullptr}, options.threads);
+        } else {
+            SvgSink sink(picture);
+            drawFramedMesh(plot, mesh, sink, options);
+        }
         frame->addTexts(plot.layout, plot.colors.frame.foreground, picture);
         return picture.finish();
     }

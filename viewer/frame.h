@@ -45,8 +45,8 @@ FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, i
 // Makes `canvas` width x height and black, then plots the mesh into it with the limits width - 1,
 // height - 1 and count - 1 (15 or 255), colour numbers masked to as many colours. False, with the
 // canvas left black, when the picture has no extent to fit.
-// With a frame, the surface in its box with the frame's lines and texts, in the frame's colours
-// (an opaque view keeps the bare picture).
+// With a frame, the surface in its box with the frame's lines and texts, in the frame's colours,
+// opaque or see-through as the view says.
 bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int height, Canvas& canvas,
                const EngineOptions& options = {}, int colors = 16,
                const PlotFrame* frame = nullptr);

@@ -51,7 +51,7 @@ std::string statusLine(const ViewState& view, int width, int height) {
 
 ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& screen,
                     const EngineOptions& options, int colors, const FramePacing& pacing,
-                    const PlotFrame* frame) {
+                    const PlotFrame* frame, const KeyListDrawing& keyList) {
     const FrameColors palette = frame != nullptr
                                     ? FrameColors{frame->plot.colors.table.data(),
                                                   static_cast<int>(frame->plot.colors.table.size())}
@@ -68,12 +68,32 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
     bool drawn = false;
     LastSave lastSave;
     bool coarse = false;  // the picture on show is of a coarser grid
+    // The list of keys goes over a copy, so that `canvas` stays the plot that saves write.
+    Canvas listed;
+    bool listWanted = false;
+    bool listFailed = false;
+    std::string status;
+    const auto ink = static_cast<uint8_t>(frame != nullptr ? frame->plot.colors.frame.foreground
+                                                           : palette.count - 1);
+    auto display = [&] {
+        if (listWanted && keyList && !listFailed) {
+            listed = canvas;
+            std::string error;
+            if (keyList(listed.view(), ink, 0, error)) {
+                screen.show(listed, status);
+                return;
+            }
+            listFailed = true;
+            screen.say("surfaces-view: no list of keys: " + error, true);
+        }
+        screen.show(canvas, status);
+    };
     auto show = [&](const KeptMesh& grid, const ViewState& view, int width, int height) {
         grids.draw(grid, view, width, height, canvas, options, colors, frame);
         coarse = &grid != &grids.full();
         // A coarse frame says so, so that nobody takes it for the picture the command draws.
-        screen.show(canvas,
-                    statusLine(view, canvas.width, canvas.height) + (coarse ? kCoarseStatus : ""));
+        status = statusLine(view, canvas.width, canvas.height) + (coarse ? kCoarseStatus : "");
+        display();
         end = {view, canvas.width, canvas.height};
         drawn = true;
         // The grid for turning from here is made now, while the view rests, not in the first
@@ -89,11 +109,17 @@ ViewerEnd runViewer(const KeptMesh& mesh, const ViewState& start, ViewerScreen& 
         for (const ViewerStep& step : planSteps(state, drawn, events)) {
             switch (step.kind) {
                 case ViewerStep::Kind::draw:
+                    listWanted = step.keyList;
                     // The first picture is the full grid's, which also tells what a frame costs.
                     show(drawn ? grids.moving() : grids.full(), step.view, step.width, step.height);
                     break;
                 case ViewerStep::Kind::present:
-                    screen.present();
+                    if (step.keyList == listWanted) {
+                        screen.present();
+                    } else {
+                        listWanted = step.keyList;
+                        display();
+                    }
                     break;
                 case ViewerStep::Kind::savePng:
                     showFull();

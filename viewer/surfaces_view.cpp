@@ -12,6 +12,7 @@
 #include "console/terminal_mode.h"
 #include "font/font_file.h"
 #include "font/glyph_cache.h"
+#include "font/text_panel.h"
 #include "graphics/display_choice.h"
 #include "plot/engine.h"
 #include "render/frame_text.h"
@@ -87,11 +88,11 @@ int main(int argc, char** argv) {
                         : keepSampled(SampledSurface{source.function.get(), render.scene.xRange,
                                                      render.scene.yRange},
                                       engine);
-    // A formula or a file is framed as the render tool frames it, unless opaque: the box and the
+    // A formula or a file is framed as the render tool frames it, opaque or not: the box and the
     // heights' range from the full mesh once, the layout at every view.
     PlotFrame frame;
     std::unique_ptr<GlyphCache> glyphs;
-    if (render.frame.framed && !render.hidden && !render.fill) {
+    if (render.frame.framed) {
         std::string path;
         if (!findFontFile(path, error) || (glyphs = GlyphCache::open(path, error)) == nullptr) {
             std::fprintf(stderr, "surfaces-view: %s\n", error.c_str());
@@ -115,11 +116,30 @@ int main(int argc, char** argv) {
     const ViewState start{scene.elevation, scene.roll,    scene.azimuth, distance,
                           render.zoom,     render.hidden, render.fill,   render.mesh};
 
+    // The list of keys is set in the same font, found when it is first asked for.
+    std::string fontError;
+    const KeyListDrawing keyList = [&glyphs, &fontError](CanvasView canvas, uint8_t ink,
+                                                         uint8_t paper, std::string& why) {
+        if (glyphs == nullptr && fontError.empty()) {
+            std::string path;
+            if (findFontFile(path, fontError)) glyphs = GlyphCache::open(path, fontError);
+            if (glyphs == nullptr && fontError.empty()) fontError = "no font";
+        }
+        if (glyphs == nullptr) {
+            why = fontError;
+            return false;
+        }
+        drawTextPanel(canvas, *glyphs, std::vector<std::string>(kKeyList, kKeyList + kKeyListLines),
+                      0, ink, paper);
+        return true;
+    };
+
     ViewerEnd end{};
     {
         std::unique_ptr<ViewerScreen> screen =
             openScreen(options, framed != nullptr ? &frame.plot.colors.table : nullptr);
-        end = runViewer(mesh, start, *screen, engine, render.colors, FramePacing{}, framed);
+        end =
+            runViewer(mesh, start, *screen, engine, render.colors, FramePacing{}, framed, keyList);
     }
     std::vector<std::string> printed = options.surfaceArgs;
     for (const std::string& flag : frameArguments(render, options.defaultAxes, end.view)) {

@@ -165,9 +165,50 @@ Effect applyEvent(ViewerState& state, const CanvasEvent& event) {
 }
 
 ViewerStep drawStep(const ViewerState& state) {
-    return {ViewerStep::Kind::draw, state.view, state.width, state.height};
+    return {ViewerStep::Kind::draw, state.view, state.width, state.height, state.keyList};
+}
+
+ViewerStep presentStep(const ViewerState& state) {
+    return {ViewerStep::Kind::present, state.view, state.width, state.height, state.keyList};
+}
+
+bool togglesKeyList(const CanvasEvent& event) {
+    if (event.kind != CanvasEvent::Kind::key) return false;
+    const console::KeyPress& key = event.key;
+    return (key.name == KeyName::character && key.character == '?') ||
+           (key.name == KeyName::function && key.function == 1);
+}
+
+// What the user does to the picture; an expose, a close or the end of the input is not that.
+bool hidesKeyList(const CanvasEvent& event) {
+    switch (event.kind) {
+        case CanvasEvent::Kind::key:
+        case CanvasEvent::Kind::drag:
+        case CanvasEvent::Kind::wheel:
+        case CanvasEvent::Kind::resize:
+            return true;
+        default:
+            return false;
+    }
 }
 }  // namespace
+
+const char* const kKeyList[] = {
+    "Left, Right: turn the azimuth by 5 degrees (1 with Shift)",
+    "Up, Down: turn the elevation by 5 degrees (1 with Shift)",
+    "[, ]: turn the roll by 5 degrees",
+    "+, -: zoom in and out (also the wheel)",
+    "<, >: bring the eye nearer, take it farther",
+    "drag: turn with the left button held down",
+    "h: the surface opaque (hidden lines), or see-through again",
+    "f: filled cells under the mesh; again: off",
+    "a: a plot's axes and colour key off, or on again",
+    "r: back to the starting view, zoom and surface",
+    "s, S: save the picture as PNG, as SVG",
+    "q, Esc, Ctrl+C: quit",
+    "?, F1: this list; any key hides it",
+};
+const int kKeyListLines = static_cast<int>(sizeof kKeyList / sizeof kKeyList[0]);
 
 void fitZoom(ViewerState& state) {
     const double limit = zoomLimit(state);
@@ -191,25 +232,44 @@ std::vector<ViewerStep> planSteps(ViewerState& state, bool drawn,
     std::vector<ViewerStep> steps;
     bool dirty = !drawn;
     bool exposed = false;
+    bool relisted = false;  // the list of keys came or went since the picture was shown
     for (const CanvasEvent& event : events) {
         exposed = exposed || event.kind == CanvasEvent::Kind::expose;
+        if (togglesKeyList(event)) {
+            state.keyList = !state.keyList;
+            relisted = true;
+            continue;
+        }
+        if (state.keyList && hidesKeyList(event)) {
+            state.keyList = false;
+            relisted = true;
+        }
         const Effect effect = applyEvent(state, event);
         if (effect == Effect::changed) dirty = true;
+        if (effect == Effect::quit && state.keyList) {
+            state.keyList = false;
+            relisted = true;
+        }
         if (effect == Effect::savePng || effect == Effect::saveSvg || effect == Effect::quit) {
-            if (dirty) steps.push_back(drawStep(state));
+            if (dirty) {
+                steps.push_back(drawStep(state));
+                relisted = false;
+            } else if (relisted && effect == Effect::quit) {
+                steps.push_back(presentStep(state));
+            }
             dirty = false;
             exposed = false;
             const auto kind = effect == Effect::savePng   ? ViewerStep::Kind::savePng
                               : effect == Effect::saveSvg ? ViewerStep::Kind::saveSvg
                                                           : ViewerStep::Kind::quit;
-            steps.push_back({kind, state.view, state.width, state.height});
+            steps.push_back({kind, state.view, state.width, state.height, false});
             if (effect == Effect::quit) return steps;
         }
     }
     if (dirty) {
         steps.push_back(drawStep(state));
-    } else if (exposed) {
-        steps.push_back({ViewerStep::Kind::present, state.view, state.width, state.height});
+    } else if (exposed || relisted) {
+        steps.push_back(presentStep(state));
     }
     return steps;
 }

@@ -37,7 +37,13 @@ struct ViewerState {
     int height = 0;
     int dragX = 0;  // pixels dragged that have not made a whole degree yet
     int dragY = 0;
+    bool keyList = false;  // the list of keys is wanted over the picture
 };
+
+// The list of keys that ? and F1 show over the picture: each key and what it does, in the
+// words of the viewer's --help.
+extern const char* const kKeyList[];
+extern const int kKeyListLines;
 
 // A zoom the state's size cannot hold (the enlarged picture beyond 16-bit pixels) becomes the
 // largest step it can, for the view and for the start that r goes back to; so the view shown is
@@ -45,13 +51,16 @@ struct ViewerState {
 void fitZoom(ViewerState& state);
 
 // One thing the run loop does. draw: plot `view` into a width x height canvas and show it;
-// present: show the last picture again; savePng, saveSvg: write the last drawn picture; quit.
+// present: show the last picture again; savePng, saveSvg: write the last drawn picture (never
+// with the list of keys, which is not the plot's); quit. A draw or present shows the list of
+// keys over the picture when `keyList` says so.
 struct ViewerStep {
     enum class Kind { draw, present, savePng, saveSvg, quit };
     Kind kind;
     ViewState view{};
     int width = 0;
     int height = 0;
+    bool keyList = false;
 };
 
 // Applies the events in order to `state` and gives the steps that show them: at most one draw
@@ -59,5 +68,11 @@ struct ViewerStep {
 // batch of any length costs one frame. Nothing after a quit is applied; the newest view is drawn
 // before it. `drawn` says whether the picture on show is the state's view at its size (false
 // before the first frame); an expose with nothing to draw presents the picture again.
+//
+// ? and F1 (with any modifiers) show the list of keys, and hide it again. While it is up, the
+// next key, drag, wheel notch or resize hides it and then does what it always does (q still
+// quits, s still saves the plot), except ? and F1, which only hide it; a quit of any kind hides
+// it first, so that the picture left on show is the plot alone. A change of the list with
+// nothing to draw presents the picture again with or without it.
 std::vector<ViewerStep> planSteps(ViewerState& state, bool drawn,
                                   const std::vector<CanvasEvent>& events);

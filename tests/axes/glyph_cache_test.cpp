@@ -51,7 +51,7 @@ TEST(TextPanel, SetsTheLinesInABoxOverThePicture) {
     ASSERT_NE(cache, nullptr);
     Canvas canvas(320, 240);
     std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{5});
-    const PanelSize size =
+    const PanelBox size =
         drawTextPanel(canvas.view(), *cache, {"? F1   keys", "q Esc  quit"}, 12, 15, 0);
     EXPECT_GT(size.width, 60);
     EXPECT_GT(size.height, 20);
@@ -59,7 +59,8 @@ TEST(TextPanel, SetsTheLinesInABoxOverThePicture) {
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
             const uint8_t p = canvas.pixels[static_cast<size_t>(y * canvas.width + x)];
-            const bool inBox = x < size.width + 8 && y < size.height + 8;
+            const bool inBox = x >= size.left && x < size.left + size.width && y >= size.top &&
+                               y < size.top + size.height;
             if (!inBox) {
                 EXPECT_EQ(p, 5) << x << "," << y;
             }

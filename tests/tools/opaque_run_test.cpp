@@ -26,10 +26,17 @@ const std::vector<Case>& cases() {
         {"c hidden", {"c", "--hidden"}},
         {"a fill", {"a", "--fill", "--colors", "256"}},
         {"b fill without the mesh", {"b", "--fill", "--no-mesh", "--size", "400x300"}},
-        {"formula hidden, zoomed",
+        {"formula hidden, zoomed, bare",
+         {"--surface", "sin(3*sqrt(x^2+y^2))", "--x=-3,3,0.1", "--y=-3,3,0.1", "--hidden",
+          "--zoom=1.6", "--no-axes", "--aspect=data"}},
+        // A plot of its own keeps its frame: box, ticks, numbers and key.
+        {"formula hidden, framed and zoomed",
          {"--surface", "sin(3*sqrt(x^2+y^2))", "--x=-3,3,0.1", "--y=-3,3,0.1", "--hidden",
           "--zoom=1.6"}},
-        {"formula fill", {"--surface", "x*exp(-x^2-y^2)", "--fill", "--colors", "256"}},
+        {"formula fill, framed", {"--surface", "x*exp(-x^2-y^2)", "--fill", "--colors", "256"}},
+        {"data file fill, framed in 16 colours on white",
+         {"--data", SURFACES_EXAMPLES "/ripple.csv", "--fill", "--colors", "16", "--background",
+          "white", "--title", "peaks"}},
     };
     return all;
 }

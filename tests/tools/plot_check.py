@@ -3,7 +3,8 @@
 Python's XML parser and rsvg-convert, the PDF through poppler's pdftotext and pdftoppm, the PNG
 through its own bytes. The title, the names and the numbers are there as text, the numbers stand
 apart and beside the ticks of the line log, the SVG and the PDF put every text at the same
-place, and no pixel of the palette PNG lies outside its palette.
+place, and no pixel of the palette PNG lies outside its palette. Drawn opaque, the plot keeps
+the same texts in the same places, and the surface hides part of the box's far edges.
 
 usage: plot_check.py SURFACES_RENDER
 """
@@ -150,6 +151,67 @@ def check(tool, folder, extra, foreground):
     assert foreground in indices, "no pixel of the frame's colour"
 
 
+def path_length(d):
+    """The length of an SVG path of straight lines (M, L, m, l and their repeats)."""
+    numbers = re.findall(r"[MLml]|-?[\d.]+", d)
+    x = y = 0.0
+    command, length, i = "M", 0.0, 0
+    while i < len(numbers):
+        if numbers[i] in "MLml":
+            command = numbers[i]
+            i += 1
+            continue
+        nx, ny = float(numbers[i]), float(numbers[i + 1])
+        i += 2
+        if command in "Mm":
+            x, y = (x + nx, y + ny) if command == "m" else (nx, ny)
+            command = "l" if command == "m" else "L"
+            continue
+        if command == "l":
+            nx, ny = x + nx, y + ny
+        length += ((nx - x) ** 2 + (ny - y) ** 2) ** 0.5
+        x, y = nx, ny
+    return length
+
+
+def first_stroke(path):
+    """The colour and length of the SVG's first stroked path: a framed plot's far edges."""
+    for p in ET.parse(path).getroot().iter(SVG + "path"):
+        if p.get("stroke") not in (None, "none"):
+            return p.get("stroke"), path_length(p.get("d"))
+    raise SystemExit(f"{path}: no stroked path")
+
+
+def check_opaque(tool, folder, extra):
+    """--hidden and --fill keep the see-through plot's frame: the same texts at the same places
+    in the SVG and the PDF, the far edges first in the frame's colour but shorter (the surface
+    hides part of them), and files that rsvg and poppler draw."""
+    base = os.path.join(folder, "framed")
+    common = [tool, "--surface", "sin(sqrt(x^2+y^2))", "--x=-6,6,0.2", "--y=-6,6,0.2",
+              "--title", TITLE] + extra
+    run(*common, "--svg", base + ".svg", "--pdf", base + ".pdf")
+    for mode in (["--hidden"], ["--fill"]):
+        name = base + mode[0][2:]
+        run(*common, *mode, "--svg", name + ".svg", "--pdf", name + ".pdf", "--png",
+            name + ".png")
+        assert svg_texts(name + ".svg") == svg_texts(base + ".svg"), f"{mode}: the SVG's texts moved"
+        assert pdf_words(name + ".pdf") == pdf_words(base + ".pdf"), f"{mode}: the PDF's words moved"
+        numbers = [w[0] for w in pdf_words(name + ".pdf") if is_number(w[0])]
+        for value in ("-4", "0", "4", "0.5"):
+            assert value in numbers, f"{mode}: number {value} is not text in the PDF: {numbers}"
+        colour, length = first_stroke(name + ".svg")
+        whole_colour, whole = first_stroke(base + ".svg")
+        assert colour == whole_colour, (mode, colour, whole_colour)
+        assert 0 < length < whole * 0.8, f"{mode}: far edges {length:.0f} of {whole:.0f} px"
+        polygons = sum(1 for p in ET.parse(name + ".svg").getroot().iter(SVG + "path")
+                       if p.get("fill") not in (None, "none"))
+        assert (polygons > 0) == (mode == ["--fill"]), (mode, polygons)
+        run("rsvg-convert", name + ".svg", "-o", name + "-svg.png")
+        run("pdftoppm", "-png", "-r", "72", "-singlefile", name + ".pdf", name + "-pdf")
+        width, height, palette, indices = png_indices(name + ".png")
+        assert (width, height) == (640, 480) and max(indices) < palette, (mode, palette)
+
+
 def main():
     tool = sys.argv[1]
     for program in ("rsvg-convert", "pdftotext", "pdftoppm"):
@@ -161,6 +223,8 @@ def main():
         check(tool, folder, ["--colors", "16", "--background", "white"], 16)
         check(tool, folder, ["--colormap", "viridis", "--background", "#203040",
                              "--aspect", "2,1,1"], 255)
+        check_opaque(tool, folder, [])
+        check_opaque(tool, folder, ["--colors", "16", "--background", "white", "--zoom", "1.3"])
     print("plot checks passed")
     return 0
 

@@ -76,6 +76,35 @@ TEST(KeyPress, NamesKeysAndKeepsModifiers) {
     }
 }
 
+// F1, which shows the viewer's list of keys, as each terminal sends it: the same key press.
+TEST(KeyPress, F1AsEveryTerminalSendsIt) {
+    const PressCase cases[] = {
+        {"\x1bOP", false, 3, KeyName::function, 0, 1},      // xterm, foot, kitty, VTE
+        {"\x1b[11~", false, 5, KeyName::function, 0, 1},    // VT220, rxvt, PuTTY
+        {"\x1b[P", false, 3, KeyName::function, 0, 1},      // kitty's key protocol
+        {"\x1b[1P", false, 4, KeyName::function, 0, 1},     // CSI 1 P
+        {"\x1b[1;1P", false, 6, KeyName::function, 0, 1},   // with an empty modifier
+        {"\x1b[[A", false, 4, KeyName::function, 0, 1},     // the Linux console
+        {"\x1b[1;2P", false, 6, KeyName::function, S, 1},   // xterm, foot, kitty: Shift
+        {"\x1b[1;5P", false, 6, KeyName::function, C, 1},   // Ctrl
+        {"\x1bO2P", false, 4, KeyName::function, S, 1},     // old xterm: Shift
+        {"\x1b[11;3~", false, 7, KeyName::function, A, 1},  // VT220 style with Alt
+        {"\x1b[11^", false, 5, KeyName::function, C, 1},    // rxvt: Ctrl
+        {"\x1bOPs", false, 3, KeyName::function, 0, 1},     // and a key after it
+        {"\x1bO", false, 0, KeyName::unknown, 0, 0},        // not complete yet
+        {"\x1b[1", false, 0, KeyName::unknown, 0, 0},
+    };
+    for (const PressCase& c : cases) {
+        const auto decoded = console::decodeKeyPress(c.bytes, c.final);
+        const std::string label = "bytes " + testing::PrintToString(c.bytes);
+        EXPECT_EQ(decoded.consumed, c.consumed) << label;
+        if (c.consumed == 0) continue;
+        EXPECT_EQ(decoded.key.name, c.name) << label;
+        EXPECT_EQ(decoded.key.modifiers, c.modifiers) << label;
+        EXPECT_EQ(decoded.key.function, c.extra) << label;
+    }
+}
+
 // Whatever the bytes, the richer decoding takes exactly the bytes the old one takes, so both can
 // read the same stream.
 TEST(KeyPress, ConsumesWhatTheOldDecoderConsumes) {

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "font/font_file.h"
+#include "font/glyph_cache.h"
+#include "font/text_panel.h"
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/scratch_folder.h"
 #include "viewer/frame.h"
+#include "viewer/view_controls.h"
 
 namespace {
 // Every frame from the full grid, however long it takes, for pictures compared exactly.
@@ -171,6 +175,85 @@ TEST_F(RunViewer, SavesTheFullGridsPictureAfterACoarseFrame) {
     const DecodedPng saved = decodePng(readFile("surfaces-view-1.png"));
     ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_TRUE(saved.indices == full.pixels);
+}
+
+// The list of keys lies over the picture on show only inside its box, and goes with the next
+// key; the pictures saved are the plot's, byte for byte as without it.
+TEST_F(RunViewer, TheListOfKeysIsOnlyOverThePictureOnShow) {
+    std::string path, error;
+    std::unique_ptr<GlyphCache> cache;
+    if (findFontFile(path, error)) cache = GlyphCache::open(path, error);
+    ASSERT_NE(cache, nullptr) << "no font through fontconfig (fonts-dejavu-core): " << error;
+    PanelBox box;
+    const KeyListDrawing keyList = [&](CanvasView canvas, uint8_t ink, uint8_t paper,
+                                       std::string&) {
+        box = drawTextPanel(canvas, *cache,
+                            std::vector<std::string>(kKeyList, kKeyList + kKeyListLines), 0, ink,
+                            paper);
+        return true;
+    };
+    ScriptedScreen listed({{character('?')}, {character('s')}, {character('?')}, {character('S')}});
+    runViewer(mesh_, start_, listed, {}, 16, kFullFrames, nullptr, keyList);
+    const std::string png = readFile("surfaces-view-1.png");
+    const std::string svg = readFile("surfaces-view-1.svg");
+    // The frame, with the list, without it (s takes it away), with it, without it (S).
+    ASSERT_EQ(listed.pictures.size(), 5u);
+
+    ScratchFolder plainFolder;
+    ASSERT_EQ(chdir(plainFolder.path().c_str()), 0);
+    ScriptedScreen plain({{character('s')}, {character('S')}});
+    runViewer(mesh_, start_, plain, {}, 16, kFullFrames, nullptr, keyList);
+    EXPECT_TRUE(readFile("surfaces-view-1.png") == png) << "the PNG saved with the list up";
+    EXPECT_TRUE(readFile("surfaces-view-1.svg") == svg) << "the SVG saved with the list up";
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+
+    const std::vector<uint8_t>& frame = listed.pictures[0];
+    EXPECT_TRUE(listed.pictures[2] == frame) << "the key after ? takes the list away";
+    EXPECT_TRUE(listed.pictures[3] == listed.pictures[1]);
+    EXPECT_TRUE(listed.pictures[4] == frame);
+    ASSERT_GT(box.width, 100);
+    ASSERT_GT(box.height, 100);
+    int inked = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const size_t i = static_cast<size_t>(y * 320 + x);
+            const bool inBox = x >= box.left && x < box.left + box.width && y >= box.top &&
+                               y < box.top + box.height;
+            if (!inBox) {
+                ASSERT_EQ(listed.pictures[1][i], frame[i]) << x << "," << y << " is outside";
+            } else {
+                EXPECT_TRUE(listed.pictures[1][i] == 0 || listed.pictures[1][i] == 15);
+                inked += listed.pictures[1][i] == 15;
+            }
+        }
+    }
+    EXPECT_GT(inked, 500) << "the list's letters, white on black";
+    EXPECT_EQ(listed.statuses[1], listed.statuses[0]) << "the status stays the view's";
+}
+
+// Without a font the list is not there: one line says so, the picture stays the plot.
+TEST_F(RunViewer, WithoutAFontTheListOfKeysIsSaidOnceAndNotShown) {
+    int asked = 0;
+    const KeyListDrawing noFont = [&](CanvasView, uint8_t, uint8_t, std::string& why) {
+        ++asked;
+        why = "no font file";
+        return false;
+    };
+    ScriptedScreen screen({{character('?')}, {character('?')}, {character('?')}});
+    runViewer(mesh_, start_, screen, {}, 16, kFullFrames, nullptr, noFont);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(screen.said,
+              (std::vector<std::string>{"! surfaces-view: no list of keys: no font file"}));
+    for (const std::vector<uint8_t>& picture : screen.pictures) {
+        EXPECT_TRUE(picture == screen.pictures[0]);
+    }
+    // And with no drawing at all, ? shows the plot as it is.
+    ScriptedScreen bare({{character('?')}, {character('?')}});
+    runViewer(mesh_, start_, bare, {}, 16, kFullFrames);
+    EXPECT_TRUE(bare.said.empty());
+    for (const std::vector<uint8_t>& picture : bare.pictures) {
+        EXPECT_TRUE(picture == bare.pictures[0]);
+    }
 }
 
 // A frame, of the full grid or a coarser one, is the same picture on any number of threads.

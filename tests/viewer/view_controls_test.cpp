@@ -194,7 +194,8 @@ std::string describe(const std::vector<ViewerStep>& steps) {
     for (const ViewerStep& s : steps) {
         const char* names[] = {"draw", "present", "png", "svg", "quit"};
         text += std::string(names[static_cast<int>(s.kind)]) + "(" + viewArgument(s.view) + " " +
-                std::to_string(s.width) + "x" + std::to_string(s.height) + ") ";
+                std::to_string(s.width) + "x" + std::to_string(s.height) +
+                (s.keyList ? " +keys" : "") + ") ";
     }
     return text;
 }
@@ -256,6 +257,67 @@ TEST(ViewControls, ABatchOfEventsIsDrawnOnce) {
     for (const PlanCase& c : cases) {
         ViewerState state = startState();
         EXPECT_EQ(describe(planSteps(state, c.drawn, c.events)), c.expected) << c.name;
+    }
+}
+
+CanvasEvent functionKey(int n, unsigned modifiers = 0) {
+    CanvasEvent e = key(KeyName::function, modifiers);
+    e.key.function = n;
+    return e;
+}
+
+// Batches one after another on one state: the list of keys comes with ? or F1 and goes with
+// whatever the user does next, which then acts as it always does.
+TEST(ViewControls, QuestionMarkAndF1ShowTheKeysUntilTheNextEvent) {
+    const std::string shown = "present(--view=30,180,60,100 640x480 +keys) ";
+    const std::string plain = "present(--view=30,180,60,100 640x480) ";
+    struct Script {
+        const char* name;
+        std::vector<std::vector<CanvasEvent>> batches;
+        std::vector<std::string> expected;  // the steps of each batch
+    };
+    const Script scripts[] = {
+        {"? shows, ? hides", {{character('?')}, {character('?')}}, {shown, plain}},
+        {"F1 shows, F1 hides", {{functionKey(1)}, {functionKey(1)}}, {shown, plain}},
+        {"Shift+F1 shows", {{functionKey(1, console::kShiftKey)}}, {shown}},
+        {"F2 is no list", {{functionKey(2)}}, {""}},
+        {"? twice in one batch", {{character('?'), character('?')}}, {plain}},
+        {"a turn and ?: drawn with the list",
+         {{key(KeyName::right), character('?')}},
+         {"draw(--view=30,180,65,100 640x480 +keys) "}},
+        {"a key hides it and turns",
+         {{character('?')}, {key(KeyName::right)}},
+         {shown, "draw(--view=30,180,65,100 640x480) "}},
+        {"a key that does nothing hides it", {{character('?')}, {character('x')}}, {shown, plain}},
+        {"a drag short of a degree hides it", {{character('?')}, {drag(1, 0)}}, {shown, plain}},
+        {"the wheel hides it and zooms",
+         {{character('?')}, {wheel(1)}},
+         {shown, "draw(--view=30,180,60,100 640x480) "}},
+        {"a resize hides it",
+         {{character('?')}, {resize(800, 600)}},
+         {shown, "draw(--view=30,180,60,100 800x600) "}},
+        {"an expose keeps it",
+         {{character('?')}, {ofKind(CanvasEvent::Kind::expose)}},
+         {shown, shown}},
+        {"s hides it and saves the plot",
+         {{character('?')}, {character('s')}},
+         {shown, "png(--view=30,180,60,100 640x480) " + plain}},
+        {"q hides it and quits",
+         {{character('?')}, {character('q')}},
+         {shown, plain + "quit(--view=30,180,60,100 640x480) "}},
+        {"closing hides it and quits",
+         {{character('?')}, {ofKind(CanvasEvent::Kind::close)}},
+         {shown, plain + "quit(--view=30,180,60,100 640x480) "}},
+        {"a key after ? in one batch",
+         {{character('?'), key(KeyName::up)}},
+         {"draw(--view=35,180,60,100 640x480) "}},
+    };
+    for (const Script& script : scripts) {
+        ViewerState state = startState();
+        for (size_t i = 0; i < script.batches.size(); ++i) {
+            EXPECT_EQ(describe(planSteps(state, true, script.batches[i])), script.expected[i])
+                << script.name << ", batch " << i;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -255,6 +256,40 @@ TEST(ViewerOffScreen, EndsWithStatusZeroOnQuitKeysAndTheEndOfInput) {
         EXPECT_NE(run.out.find("surfaces-render b --view="), std::string::npos) << run.out;
         EXPECT_TRUE(folder.entries().empty());
     }
+}
+
+// With no font anywhere (fontconfig given a configuration without fonts), ? and F1 show no list
+// of keys: one line on standard error says so, however often they are pressed, and the viewer
+// goes on; its picture saved is the render tool's. The keys (?, F1 to hide, F1 to show, s, q)
+// come a moment apart, so that each is a batch of its own.
+TEST(ViewerOffScreen, WithoutAFontTheListOfKeysIsOneLineOnStandardError) {
+    ScratchFolder folder;
+    {
+        std::FILE* config = std::fopen(folder.file("fonts.conf").c_str(), "w");
+        ASSERT_NE(config, nullptr);
+        std::fprintf(config,
+                     "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir>"
+                     "<cachedir>%s</cachedir></fontconfig>\n",
+                     folder.file("no-fonts").c_str(), folder.file("cache").c_str());
+        std::fclose(config);
+    }
+    const std::string script =
+        "(printf '?'; sleep 1; printf '\\033OP'; sleep 1; printf '\\033OP'; sleep 1;"
+        " printf 's'; sleep 1; printf 'q') | \"$0\" a";
+    const ChildResult run = runIn(
+        folder.path(), "/bin/sh", {"-c", script, kView},
+        environmentWith({"SURFACES_DISPLAY=none", "FONTCONFIG_FILE=" + folder.file("fonts.conf")}),
+        "");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    EXPECT_EQ(run.err,
+              "surfaces-view: no list of keys: no font file found through fontconfig (install "
+              "fonts-dejavu-core)\n");
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{
+                  "saved surfaces-view-1.png",
+                  "surfaces-render a --view=45,210,15,100 --png surfaces-view.png"}));
+    ASSERT_EQ(render({"a", "--view=45,210,15,100"}, folder.file("expected.png")), "");
+    EXPECT_EQ(samePictures(folder.file("surfaces-view-1.png"), folder.file("expected.png")), "");
 }
 
 // A desktop that does not answer: one line on standard error, and the viewer goes on off screen.
@@ -593,6 +628,58 @@ TEST(ViewerOffScreen, AFormulasFramedPlotIsTheRenderToolsPicture) {
     ASSERT_EQ(png.palette.size(), 256u);
     EXPECT_EQ(png.palette[255], 0xFFFFFFu);  // the frame's colour
     EXPECT_NE(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
+}
+
+// h and f on a formula's framed plot keep the frame, as the render tool draws it opaque, and a
+// takes the axes and key away from the opaque plot as from the see-through one: every save is
+// the render tool's picture (PNG and SVG) at the printed view with the flags of its moment.
+TEST(ViewerOffScreen, HAndFOnAFramedPlotKeepTheFrameAsTheRenderToolDrawsIt) {
+    ScratchFolder folder;
+    const std::vector<std::string> args{"--surface",    "exp(-(x^2+y^2))", "--x=-2,2,0.1",
+                                        "--y=-2,2,0.1", "--title",         "bell"};
+    const ChildResult run =
+        runIn(folder.path(), kView, args, environmentWith({"SURFACES_DISPLAY=none"}), "hsSfsSas");
+    ASSERT_EQ(run.exitStatus(), 0) << run.err;
+    const auto lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[4], "saved surfaces-view-3.png");
+    const std::string& printed = lines[5];
+    EXPECT_NE(printed.find(" --no-axes "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" --hidden --fill "), std::string::npos) << printed;
+    const size_t view = printed.find("--view=");
+    ASSERT_NE(view, std::string::npos) << printed;
+    const std::string viewArg = printed.substr(view, printed.find(' ', view) - view);
+    const struct {
+        const char* file;
+        std::vector<std::string> flags;
+    } saves[] = {{"surfaces-view-1.png", {"--hidden"}},
+                 {"surfaces-view-1.svg", {"--hidden"}},
+                 {"surfaces-view-2.png", {"--hidden", "--fill"}},
+                 {"surfaces-view-2.svg", {"--hidden", "--fill"}},
+                 {"surfaces-view-3.png", {"--no-axes", "--hidden", "--fill"}}};
+    for (const auto& save : saves) {
+        std::vector<std::string> expected = args;
+        expected.push_back(viewArg);
+        expected.insert(expected.end(), save.flags.begin(), save.flags.end());
+        const std::string file(save.file);
+        const bool svg = file.substr(file.size() - 3) == "svg";
+        expected.insert(expected.end(), {svg ? "--svg" : "--png", folder.file("expected")});
+        ChildRequest request;
+        request.program = kRender;
+        request.args = expected;
+        ASSERT_EQ(runChild(request).exitStatus(), 0);
+        EXPECT_TRUE(readFile(folder.file(save.file)) == readFile(folder.file("expected"))) << file;
+    }
+    // The frame is there: its colour and its texts.
+    const DecodedPng png = decodePng(readFile(folder.file("surfaces-view-2.png")));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_NE(std::find(png.indices.begin(), png.indices.end(), 255), png.indices.end());
+    EXPECT_NE(readFile(folder.file("surfaces-view-2.svg")).find(">bell</text>"), std::string::npos);
+    // The printed command, run by the shell, writes the last picture byte for byte.
+    const ChildResult again = runPrintedCommand(folder.path(), printed);
+    ASSERT_EQ(again.exitStatus(), 0) << again.err;
+    EXPECT_TRUE(readFile(folder.file("surfaces-view.png")) ==
+                readFile(folder.file("surfaces-view-3.png")));
 }
 
 TEST(ViewerOffScreen, AKeyTakesThePlotsAxesAwayAndThePrintedCommandSaysSo) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -171,7 +172,11 @@ TEST_P(ViewerInEmulator, KeysTurnTheViewAndTheTerminalIsGivenBack) {
         runCommand({"env", "DISPLAY=" + display.name(), "xdotool", "key", name});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     };
+    // F1 as the terminal sends it brings the list of keys up; the key after it takes it away and
+    // still acts, and the picture saved is the plot's.
+    key("F1");
     key("Left");
+    key("F1");
     key("bracketleft");
     key("s");
     key("q");
@@ -210,6 +215,7 @@ struct XtermRun {
     const char* geometry = "80x26";
     const char* maxGraphicSize = nullptr;  // xterm's own limit unless given
     uint32_t frameHeight = 0;              // the frame's height in pixels, when it matters
+    bool keyList = false;  // F1 first shows the list of keys over the picture, F1 again hides it
 };
 
 void expectXtermShowsTheFrame(const XtermRun& run) {
@@ -267,6 +273,13 @@ void expectXtermShowsTheFrame(const XtermRun& run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     x({"xdotool", "windowfocus", "--sync", id});
     x({"xdotool", "key", "Right"});
+    if (run.keyList) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        x({"xdotool", "key", "F1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        x({"import", "-window", id, "png:" + folder.file("listed.png")});
+        x({"xdotool", "key", "F1"});
+    }
     x({"xdotool", "key", "s"});
     const bool saved = waitForFile(folder.file("surfaces-view-1.png"), 30000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -318,10 +331,39 @@ void expectXtermShowsTheFrame(const XtermRun& run) {
         }
     }
     EXPECT_EQ(differing, 0) << "of " << frame.width << "x" << frame.height;
+    if (!run.keyList) return;
+
+    // The list of keys lay over the same frame, in its top-left corner only.
+    const RgbPng listed = readPngRgb(folder.file("listed.png"));
+    ASSERT_TRUE(listed.ok) << listed.error;
+    ASSERT_EQ(listed.width, shot.width);
+    ASSERT_EQ(listed.height, shot.height);
+    long changed = 0;
+    uint32_t right = 0, bottom = 0;
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        for (uint32_t px = 0; px < frame.width; ++px) {
+            const size_t at = (static_cast<size_t>(y + kBorder) * shot.width + px + kBorder) * 3;
+            if (std::equal(&shot.pixels[at], &shot.pixels[at] + 3, &listed.pixels[at])) continue;
+            ++changed;
+            right = std::max(right, px);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GT(changed, 1000) << "F1 showed no list";
+    EXPECT_LT(right, frame.width * 3 / 4) << "the list reaches beyond its corner";
+    EXPECT_LT(bottom, frame.height * 3 / 4) << "the list reaches beyond its corner";
 }
 
 TEST(ViewerInXterm, TheSixelPictureOnTheScreenIsTheFrame) {
     expectXtermShowsTheFrame({});
+}
+
+// F1 as xterm sends it shows the list of keys over the sixel picture, and F1 again takes it
+// away: the picture then is the frame again, and so is the picture saved.
+TEST(ViewerInXterm, F1ShowsTheKeysOverTheSixelPicture) {
+    XtermRun run;
+    run.keyList = true;
+    expectXtermShowsTheFrame(run);
 }
 
 TEST(ViewerInXterm, TheSixelPictureIn256ColoursIsTheFrame) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_exit.h"
@@ -235,6 +237,87 @@ TEST_F(ViewerInWindow, ResizingPlotsAtTheNewSize) {
     expectEnd();
     EXPECT_NE(output().find("--view=45,210,15,100 --size 900x300 --png"), std::string::npos)
         << output();
+}
+
+// The pixels where two pictures of one size differ, as x, y pairs; empty when they are equal or
+// either cannot be read.
+std::vector<std::pair<int, int>> differences(const RgbPng& a, const RgbPng& b) {
+    std::vector<std::pair<int, int>> at;
+    if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return at;
+    for (uint32_t y = 0; y < a.height; ++y) {
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+            if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
+                a.pixels[i + 2] != b.pixels[i + 2]) {
+                at.emplace_back(static_cast<int>(x), static_cast<int>(y));
+            }
+        }
+    }
+    return at;
+}
+
+// ? shows the list of keys over the window's picture, in its top-left corner only; F1 takes it
+// away and brings it back; a key while it is up takes it away and does what it does. The picture
+// saved with the list up is the plot's.
+TEST_F(ViewerInWindow, QuestionMarkAndF1ShowTheKeysUntilTheNextKey) {
+    start({"a"});
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,15,100 640x480")) << title();
+    const std::string expected = folder_.file("expected.png");
+    ASSERT_EQ(render({"a", "--view=45,210,15,100"}, expected), "");
+    const RgbPng plot = readPngRgb(expected);
+    ASSERT_TRUE(plot.ok) << plot.error;
+    // The window's picture once it is (or is not) the plot alone.
+    auto waitForShot = [&](bool plain) {
+        const long long deadline = nowMs() + kTimeoutMs;
+        for (;;) {
+            const RgbPng shot = readPngRgb(screenshot("window.png"));
+            if (shot.ok && differences(shot, plot).empty() == plain) return shot;
+            if (nowMs() > deadline) return RgbPng{};
+            usleep(50000);
+        }
+    };
+    ASSERT_TRUE(waitForShot(true).ok) << "the plot is not on show";
+
+    ASSERT_EQ(xdotool({"key", "question"}), "");
+    const RgbPng listed = waitForShot(false);
+    ASSERT_TRUE(listed.ok) << "? showed no list";
+    const auto changed = differences(listed, plot);
+    int right = 0, bottom = 0;
+    for (const auto& [x, y] : changed) {
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_GT(changed.size(), 2000u);
+    // The list's box: a corner of the picture, as wide as its longest line and as tall as its
+    // thirteen lines at the window's text size.
+    EXPECT_LT(right, 500) << "the list reaches beyond its corner";
+    EXPECT_LT(bottom, 320) << "the list reaches beyond its corner";
+    EXPECT_GT(right, 200);
+    EXPECT_GT(bottom, 150);
+    EXPECT_EQ(title(), "surfaces-view --view=45,210,15,100 640x480");
+
+    ASSERT_EQ(xdotool({"key", "F1"}), "");
+    ASSERT_TRUE(waitForShot(true).ok) << "F1 did not take the list away";
+    ASSERT_EQ(xdotool({"key", "F1"}), "");
+    ASSERT_TRUE(waitForShot(false).ok) << "F1 showed no list";
+
+    // s takes the list away and saves the plot.
+    ASSERT_EQ(xdotool({"key", "s"}), "");
+    ASSERT_TRUE(waitForShot(true).ok) << "s did not take the list away";
+    const long long deadline = nowMs() + kTimeoutMs;
+    while (output().find("saved surfaces-view-1.png\n") == std::string::npos &&
+           nowMs() < deadline) {
+        usleep(20000);
+    }
+    EXPECT_EQ(samePictures(folder_.file("surfaces-view-1.png"), expected), "");
+
+    ASSERT_EQ(xdotool({"key", "question"}), "");
+    ASSERT_TRUE(waitForShot(false).ok) << "? showed no list";
+    ASSERT_EQ(xdotool({"key", "Right"}), "");
+    ASSERT_TRUE(titleBecomes("surfaces-view --view=45,210,20,100 640x480")) << title();
+    expectPictureOf("--view=45,210,20,100");
+    ASSERT_EQ(xdotool({"key", "q"}), "");
+    expectEnd();
 }
 
 TEST_F(ViewerInWindow, ClosingTheWindowEndsWithStatusZero) {

@@ -19,6 +19,7 @@
 #include "viewer/frame.h"
 #include "viewer/picture_file.h"
 #include "viewer/render_command.h"
+#include "viewer/view_controls.h"
 #include "viewer/view_state.h"
 #include "viewer/viewer_options.h"
 
@@ -53,6 +54,32 @@ struct OptionCase {
     std::string expected;  // the surface arguments kept, or a piece of the error
     int width = 640, height = 480;
 };
+
+// The list of keys over the picture names the keys of --help, every one of them, in its order.
+TEST(ViewerOptions, TheListOfKeysNamesTheKeysOfTheHelp) {
+    const std::string help = kViewerHelp;
+    const size_t start = help.find("\nKeys:\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = help.find("\n\n", start + 1);
+    std::vector<std::string> helpKeys;
+    size_t at = help.find('\n', start + 1) + 1;
+    while (at < end) {
+        const size_t next = help.find('\n', at);
+        const std::string line = help.substr(at, next - at);
+        // A key's row starts two spaces in; its description follows after two spaces or more.
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            helpKeys.push_back(line.substr(2, line.find("  ", 2) - 2));
+        }
+        at = next + 1;
+    }
+    std::vector<std::string> listed;
+    for (int i = 0; i < kKeyListLines; ++i) {
+        const std::string line = kKeyList[i];
+        ASSERT_NE(line.find(": "), std::string::npos) << line;
+        listed.push_back(line.substr(0, line.find(": ")));
+    }
+    EXPECT_EQ(listed, helpKeys);
+}
 
 TEST(ViewerOptions, TakesTheRenderToolsSurfaceOptions) {
     const OptionCase cases[] = {
