@@ -11,6 +11,7 @@
 #include "opaque/cell_order.h"
 #include "opaque/depth_buffer.h"
 #include "opaque/hidden_lines.h"
+#include "opaque/raw_vector.h"
 #include "opaque/scratch.h"
 #include "opaque/screen_mesh.h"
 #include "opaque/uncovered_lines.h"
@@ -40,14 +41,24 @@ int16_t segmentColor(const ScreenMesh& screen, uint32_t segment,
 void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastInSight* last,
                  bool fill, const std::vector<int16_t>& contrast, int colorCount, Canvas& canvas,
                  uint8_t mask, int threads) {
+    // Each segment's ink worked out once, not at each of its pixels.
+    RawVector<uint8_t> inks(last != nullptr ? screen.segments.size() : 0);
+    constexpr size_t kInkRun = size_t{1} << 16;
+    parallelFor((inks.size() + kInkRun - 1) / kInkRun, threads, [&](size_t run) {
+        const size_t end = std::min(inks.size(), (run + 1) * kInkRun);
+        for (size_t i = run * kInkRun; i < end; ++i) {
+            inks[i] =
+                static_cast<uint8_t>(static_cast<uint8_t>(segmentColor(
+                                         screen, static_cast<uint32_t>(i), contrast, colorCount)) &
+                                     mask);
+        }
+    });
     parallelFor(static_cast<size_t>(canvas.height), threads, [&](size_t y) {
         const size_t base = y * static_cast<size_t>(canvas.width);
         for (size_t x = 0; x < static_cast<size_t>(canvas.width); ++x) {
             const uint32_t line = last != nullptr ? last->segment[base + x] : 0;
             if (line != 0) {
-                canvas.pixels[base + x] = static_cast<uint8_t>(
-                    static_cast<uint8_t>(segmentColor(screen, line - 1, contrast, colorCount)) &
-                    mask);
+                canvas.pixels[base + x] = inks[line - 1];
                 continue;
             }
             if (!fill) continue;

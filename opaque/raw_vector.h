@@ -15,8 +15,9 @@
 // Kept in this header, as the web build lists the folder's sources by name.
 namespace raw_blocks {
 constexpr size_t kLargePage = size_t{2} << 20;
-// Below this a block comes from new: a large page would waste most of its room.
-constexpr size_t kLargeBlock = kLargePage;
+// Below this a block comes from new: a fresh large page costs more to take than the faults it
+// saves on a block this small.
+constexpr size_t kLargeBlock = 8 * kLargePage;
 
 inline size_t roundedUp(size_t bytes) {
     return (bytes + kLargePage - 1) / kLargePage * kLargePage;
