@@ -153,7 +153,10 @@ void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
             const double near = (w0 * c[0].near + w1 * c[1].near + w2 * c[2].near) * inverse;
             double& front = buffer.near[base + static_cast<size_t>(px)];
             uint32_t& id = buffer.half[base + static_cast<size_t>(px)];
-            if (near > front || (near == front && (id == kNoHalf || half > id))) {
+            // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
+            const bool nearer =
+                id == kNoHalf ? !std::isnan(near) : near > front || (near == front && half > id);
+            if (nearer) {
                 front = near;
                 id = half;
                 buffer.slope[base + static_cast<size_t>(px)] = slope;
@@ -254,17 +257,15 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
         }
     });
 
-    // Each band cleared and drawn by one thread: its rows are then in that thread's cache.
+    // Each band cleared and drawn by one thread: its rows are then in that thread's cache. Only
+    // the halves are cleared: the nearness and slope are read only where a half is.
     const auto width = static_cast<size_t>(mesh.width);
     parallelFor(bandCount, threads, [&](size_t b) {
         const int rowBegin = bandStart[b];
         const int rowEnd = bandStart[b + 1];
         const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
-        std::fill(buffer.near.begin() + begin, buffer.near.begin() + end,
-                  -std::numeric_limits<double>::infinity());
         std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
-        std::fill(buffer.slope.begin() + begin, buffer.slope.begin() + end, 0.0f);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             drawHalf(mesh, listed[k] * 2, rowBegin, rowEnd, buffer);
             drawHalf(mesh, listed[k] * 2 + 1, rowBegin, rowEnd, buffer);

@@ -10,7 +10,8 @@
 constexpr uint32_t kNoHalf = UINT32_MAX;
 
 // Pixel (x, y) at y * width + x: the nearness of the surface at the pixel's centre and the half
-// that is nearest there (cell * 2 + half), kNoHalf and -infinity where no solid cell covers it.
+// that is nearest there (cell * 2 + half); kNoHalf where no solid cell covers it, and there the
+// nearness and slope are left unset.
 // Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {

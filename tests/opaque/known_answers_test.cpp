@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "opaque/depth_buffer.h"
 #include "opaque/hidden_lines.h"
@@ -245,4 +246,36 @@ TEST(OpaqueKnownAnswers, TheSamePictureAtEveryThreadCount) {
             EXPECT_EQ(a.finish(), b.finish());
         }
     }
+}
+
+// The buffers of one picture are kept for the next: a picture of another size, another surface
+// or filled in between leaves no trace, and two pictures drawn at once on two threads (one of
+// them on buffers of its own) are the pictures drawn one after the other.
+TEST(OpaqueKnownAnswers, APictureDoesNotDependOnThePicturesBeforeIt) {
+    const FunctionSurface mandelbrot(mandelbrotScene.surface);
+    const KeptMesh c = keepSampled({&mandelbrot, mandelbrotScene.xRange, mandelbrotScene.yRange});
+    const ViewTransform cView = makeView(mandelbrotScene.elevation, mandelbrotScene.roll,
+                                         mandelbrotScene.azimuth, mandelbrotScene.distance);
+    const FunctionSurface sineCosine(sineCosineScene.surface);
+    const KeptMesh a = keepSampled({&sineCosine, sineCosineScene.xRange, sineCosineScene.yRange});
+    const ViewTransform aView = makeView(sineCosineScene.elevation, sineCosineScene.roll,
+                                         sineCosineScene.azimuth, sineCosineScene.distance);
+    const PlotLimits large{1279, 959, 15}, small{199, 149, 15};
+
+    const Canvas first = opaque(c, cView, false, 4);
+    const Canvas firstFilled = opaque(a, aView, true, 4, large);
+    EXPECT_GT(litPixels(first), 10000u);
+    opaque(a, aView, true, 4, large);
+    opaque(c, cView, true, 4, small);
+    EXPECT_EQ(first.pixels, opaque(c, cView, false, 4).pixels);
+    opaque(c, cView, false, 4, small);
+    EXPECT_EQ(firstFilled.pixels, opaque(a, aView, true, 4, large).pixels);
+
+    Canvas left, right;
+    std::thread one([&] { left = opaque(c, cView, false, 2); });
+    std::thread other([&] { right = opaque(a, aView, true, 2, large); });
+    one.join();
+    other.join();
+    EXPECT_EQ(first.pixels, left.pixels);
+    EXPECT_EQ(firstFilled.pixels, right.pixels);
 }
