@@ -180,7 +180,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     // The rows each solid cell reaches, and how many cells reach each row, in chunks of cells on
     // the threads.
     const size_t cellCount = mesh.cells.size();
-    std::vector<std::pair<int, int>> reach(cellCount, {0, -1});
+    RawVector<std::pair<int, int>> reach(cellCount);
     const size_t chunks = std::max<size_t>(
         1, std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
@@ -189,6 +189,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     parallelFor(chunks, threads, [&](size_t chunk) {
         int32_t* step = &steps[chunk * (height + 1)];
         for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+            reach[i] = {0, -1};
             rowsOf(mesh, i, reach[i]);
             if (reach[i].first > reach[i].second) continue;
             ++step[reach[i].first];
