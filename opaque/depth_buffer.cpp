@@ -20,7 +20,7 @@ double edge(const Corner& a, const Corner& b, double x, double y) {
 }
 
 void corners(const ScreenMesh& mesh, uint32_t half, Corner c[3]) {
-    const ScreenCell& cell = mesh.cells[half / 2];
+    const CellCorners cell = cornersOf(mesh, half / 2);
     for (int i = 0; i < 3; ++i) {
         const ScreenVertex& v = mesh.vertices[halfCorner(cell, static_cast<int>(half % 2), i)];
         c[i] = {v.x, v.y, v.near};
@@ -53,7 +53,7 @@ void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
     if (!cell.solid) return;
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     double left = top, right = -top;
-    for (uint32_t c : cell.corner) {
+    for (uint32_t c : cornersOf(mesh, i).corner) {
         const ScreenVertex& v = mesh.vertices[c];
         top = std::min(top, v.y);
         bottom = std::max(bottom, v.y);

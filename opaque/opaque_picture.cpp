@@ -72,11 +72,13 @@ void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastI
 
 // A cell as one polygon where its picture is a quadrilateral wound one way, otherwise as its
 // two halves, each wound the way the path's non-zero rule adds up.
-void addCell(SvgPicture& svg, const ScreenMesh& screen, const ScreenCell& cell) {
+void addCell(SvgPicture& svg, const ScreenMesh& screen, uint32_t index) {
+    const ScreenCell& cell = screen.cells[index];
+    const CellCorners corners = cornersOf(screen, index);
     double quad[8];
     for (int i = 0; i < 4; ++i) {
-        quad[2 * i] = screen.vertices[cell.corner[i]].x;
-        quad[2 * i + 1] = screen.vertices[cell.corner[i]].y;
+        quad[2 * i] = screen.vertices[corners.corner[i]].x;
+        quad[2 * i + 1] = screen.vertices[corners.corner[i]].y;
     }
     const auto turn = [&](int a, int b, int c) {
         return (quad[2 * b] - quad[2 * a]) * (quad[2 * c + 1] - quad[2 * a + 1]) -
@@ -158,7 +160,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     }
     if (style.fill && targets.svg != nullptr) {
         for (uint32_t cell : cellsBackToFront(mesh, screen)) {
-            addCell(*targets.svg, screen, screen.cells[cell]);
+            addCell(*targets.svg, screen, cell);
         }
     }
 

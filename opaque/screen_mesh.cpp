@@ -56,6 +56,8 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     // The vectors keep their room for the next picture.
     out.vertices.clear();
     out.cells.clear();
+    out.ownStart.clear();
+    out.aboveStart.clear();
     out.segments.clear();
     out.width = out.height = 0;
     out.columns = 0;
@@ -86,16 +88,21 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     const size_t cellsPerRow = columns - 1;
     const size_t drawn = mesh.drawnRows.size();
     out.cells.resize(drawn * cellsPerRow);
+    out.ownStart.resize(drawn);
+    out.aboveStart.resize(drawn);
+    for (size_t r = 0; r < drawn; ++r) {
+        const DrawnRow& row = mesh.drawnRows[r];
+        const size_t aboveRow = row.above >= 0 ? static_cast<size_t>(row.above) : row.own;
+        out.ownStart[r] = static_cast<uint32_t>(row.own * columns);
+        out.aboveStart[r] = static_cast<uint32_t>(aboveRow * columns);
+    }
     parallelFor(drawn, threads, [&](size_t r) {
         const DrawnRow& row = mesh.drawnRows[r];
         for (size_t i = 0; i < cellsPerRow; ++i) {
             ScreenCell& cell = out.cells[r * cellsPerRow + i];
-            const auto own = static_cast<uint32_t>(row.own * columns + i);
-            const size_t aboveRow = row.above >= 0 ? static_cast<size_t>(row.above) : row.own;
-            const auto above = static_cast<uint32_t>(aboveRow * columns + i);
-            cell = {{own, own + 1, above + 1, above}, 0, row.above >= 0};
+            cell = {0, row.above >= 0};
             int16_t color = std::numeric_limits<int16_t>::max();
-            for (uint32_t c : cell.corner) {
+            for (uint32_t c : cornersOf(out, r * cellsPerRow + i).corner) {
                 const ScreenVertex& v = out.vertices[c];
                 cell.solid = cell.solid && !std::isnan(v.near);
                 color = std::min(color, v.color);

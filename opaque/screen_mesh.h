@@ -33,12 +33,17 @@ struct ScreenVertex {
     bool hole;
 };
 
-// Corners P0 and P1 on a drawn row's own vertex row at columns i and i + 1, P2 and P3 on the
-// row above at i + 1 and i; its halves are the triangles P0 P1 P2 and P0 P2 P3.
+// A cell's corners are worked out from its row and column (cornersOf), not kept: a fine mesh has
+// millions of cells.
 struct ScreenCell {
-    uint32_t corner[4];
     int16_t color;  // the least colour number of its corners, as a line takes its ends' least
     bool solid;     // every corner placed: neither a hole nor behind the eye
+};
+
+// Corners P0 and P1 on a drawn row's own vertex row at columns i and i + 1, P2 and P3 on the
+// row above at i + 1 and i; its halves are the triangles P0 P1 P2 and P0 P2 P3.
+struct CellCorners {
+    uint32_t corner[4];
 };
 
 struct ScreenSegment {
@@ -47,10 +52,13 @@ struct ScreenSegment {
 };
 
 struct ScreenMesh {
-    int width = 0, height = 0;          // the picture, from the limits
-    size_t columns = 0;                 // vertices in a row
-    RawVector<ScreenVertex> vertices;   // vertex row v, column i at v * columns + i
-    RawVector<ScreenCell> cells;        // drawn row r, column i at r * (columns - 1) + i
+    int width = 0, height = 0;         // the picture, from the limits
+    size_t columns = 0;                // vertices in a row
+    RawVector<ScreenVertex> vertices;  // vertex row v, column i at v * columns + i
+    RawVector<ScreenCell> cells;       // drawn row r, column i at r * (columns - 1) + i
+    // For each drawn row, the vertex numbers of the first vertex of its own row and of the row
+    // above it (its own where it has none).
+    std::vector<uint32_t> ownStart, aboveStart;
     RawVector<ScreenSegment> segments;  // the engine's segments in its order, holes left out
     // The picture reads as seen from the side its upward direction points to: where that is not
     // the transform eye's side, the farther surface is the nearer for the reader.
@@ -66,8 +74,16 @@ bool readsReversed(const ViewTransform& view);
 bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
              const PictureFrame& frame, ScreenMesh& out, int threads);
 
+inline CellCorners cornersOf(const ScreenMesh& mesh, size_t cell) {
+    const size_t perRow = mesh.columns - 1;
+    const size_t row = cell / perRow;
+    const auto i = static_cast<uint32_t>(cell - row * perRow);
+    const uint32_t own = mesh.ownStart[row] + i, above = mesh.aboveStart[row] + i;
+    return {{own, own + 1, above + 1, above}};
+}
+
 // The i-th corner of a cell half (0 or 1), i below 3.
-inline uint32_t halfCorner(const ScreenCell& cell, int half, int i) {
+inline uint32_t halfCorner(const CellCorners& cell, int half, int i) {
     static constexpr int kCorners[2][3] = {{0, 1, 2}, {0, 2, 3}};
     return cell.corner[kCorners[half][i]];
 }

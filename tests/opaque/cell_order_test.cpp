@@ -33,7 +33,7 @@ TEST(OpaqueCellOrder, PaintingBackToFrontLeavesTheNearestCellOnTop) {
                 double x[3], y[3];
                 for (int i = 0; i < 3; ++i) {
                     const ScreenVertex& p =
-                        screen.vertices[halfCorner(screen.cells[cell], half, i)];
+                        screen.vertices[halfCorner(cornersOf(screen, cell), half, i)];
                     x[i] = p.x;
                     y[i] = p.y;
                 }

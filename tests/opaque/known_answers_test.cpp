@@ -108,10 +108,11 @@ TEST(OpaqueKnownAnswers, ATallWallHidesExactlyThePlainBehindIt) {
         const Cut c = cut(mesh, makeView(v[0], v[1], v[2], v[3]));
         // The wall's picture: its cells, each as its two triangles.
         std::vector<std::array<double, 6>> wall;
-        for (const ScreenCell& cell : c.screen.cells) {
+        for (size_t k = 0; k < c.screen.cells.size(); ++k) {
+            const CellCorners cell = cornersOf(c.screen, k);
             bool high = false;
-            for (uint32_t k : cell.corner) high = high || heightOf(mesh, k) > 0.0;
-            if (!high || !cell.solid) continue;
+            for (uint32_t v : cell.corner) high = high || heightOf(mesh, v) > 0.0;
+            if (!high || !c.screen.cells[k].solid) continue;
             for (int half = 0; half < 2; ++half) {
                 std::array<double, 6> t{};
                 for (int i = 0; i < 3; ++i) {
