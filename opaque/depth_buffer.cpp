@@ -19,11 +19,14 @@ double edge(const Corner& a, const Corner& b, double x, double y) {
     return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
 }
 
-void corners(const ScreenMesh& mesh, uint32_t half, Corner c[3]) {
-    const CellCorners cell = cornersOf(mesh, half / 2);
-    for (int i = 0; i < 3; ++i) {
-        const ScreenVertex& v = mesh.vertices[halfCorner(cell, static_cast<int>(half % 2), i)];
-        c[i] = {v.x, v.y, v.near};
+// The corners of both halves of a cell, as halfCorner gives them.
+void corners(const ScreenMesh& mesh, uint32_t cell, Corner c[2][3]) {
+    const CellCorners at = cornersOf(mesh, cell);
+    for (int half = 0; half < 2; ++half) {
+        for (int i = 0; i < 3; ++i) {
+            const ScreenVertex& v = mesh.vertices[halfCorner(at, half, i)];
+            c[half][i] = {v.x, v.y, v.near};
+        }
     }
 }
 
@@ -73,10 +76,7 @@ void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
 // working out where each row crosses them would cost more than the tests it saves.
 constexpr int kNarrow = 8;
 
-void drawHalf(const ScreenMesh& mesh, uint32_t half, int rowBegin, int rowEnd,
-              DepthBuffer& buffer) {
-    Corner c[3];
-    corners(mesh, half, c);
+void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthBuffer& buffer) {
     const double area = edge(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
     int top = 0, bottom = 0, first = 0, last = 0;
@@ -268,8 +268,10 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
         std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
-            drawHalf(mesh, listed[k] * 2, rowBegin, rowEnd, buffer);
-            drawHalf(mesh, listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
+            Corner c[2][3];
+            corners(mesh, listed[k], c);
+            drawHalf(c[0], listed[k] * 2, rowBegin, rowEnd, buffer);
+            drawHalf(c[1], listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
         }
     });
 }
