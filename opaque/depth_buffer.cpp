@@ -188,7 +188,8 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
                                0);  // chunk c's changes at row y: c * (height + 1) + y
     parallelFor(chunks, threads, [&](size_t chunk) {
         int32_t* step = &steps[chunk * (height + 1)];
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+        const size_t end = chunkBegin(chunk + 1);
+        for (size_t i = chunkBegin(chunk); i < end; ++i) {
             reach[i] = {0, -1};
             rowsOf(mesh, i, reach[i]);
             if (reach[i].first > reach[i].second) continue;
@@ -220,9 +221,9 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     const size_t bandCount = bandStart.size() - 1;
 
     // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
-    // band placed after the earlier chunks' shares.
-    std::vector<uint32_t> at(chunks * bandCount,
-                             0);  // chunk c's first place in band b: b * chunks + c
+    // band placed after the earlier chunks' shares. Chunk c's first place in band b is at
+    // c * bandCount + b, so that the threads' chunks keep to cache lines of their own.
+    std::vector<uint32_t> at(chunks * bandCount, 0);
     const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
         if (reach[i].first > reach[i].second) return false;
         first = bandOfRow[static_cast<size_t>(reach[i].first)];
@@ -231,9 +232,10 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     };
     parallelFor(chunks, threads, [&](size_t chunk) {
         uint32_t first = 0, last = 0;
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+        const size_t end = chunkBegin(chunk + 1);
+        for (size_t i = chunkBegin(chunk); i < end; ++i) {
             if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) ++at[b * chunks + chunk];
+            for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
         }
     });
     std::vector<uint32_t> counts(bandCount + 1, 0);
@@ -241,8 +243,8 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     for (size_t b = 0; b < bandCount; ++b) {
         counts[b] = total;
         for (size_t c = 0; c < chunks; ++c) {
-            const uint32_t n = at[b * chunks + c];
-            at[b * chunks + c] = total;
+            const uint32_t n = at[c * bandCount + b];
+            at[c * bandCount + b] = total;
             total += n;
         }
     }
@@ -250,10 +252,11 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     RawVector<uint32_t> listed(total);
     parallelFor(chunks, threads, [&](size_t chunk) {
         uint32_t first = 0, last = 0;
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+        const size_t end = chunkBegin(chunk + 1);
+        for (size_t i = chunkBegin(chunk); i < end; ++i) {
             if (!bandsOf(i, first, last)) continue;
             for (uint32_t b = first; b <= last; ++b) {
-                listed[at[b * chunks + chunk]++] = static_cast<uint32_t>(i);
+                listed[at[chunk * bandCount + b]++] = static_cast<uint32_t>(i);
             }
         }
     });
