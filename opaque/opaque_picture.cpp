@@ -101,17 +101,28 @@ void addCell(SvgPicture& svg, const ScreenMesh& screen, uint32_t index) {
         svg.addPolygon(cell.color, triangle, 3);
     }
 }
-}  // namespace
+// The darkest and the lightest of the colours, and the brightness between them.
+struct Extremes {
+    int darkest, lightest, middle;
+};
 
-int16_t contrastingColor(int16_t color, const PaletteColor* colors, int count) {
+Extremes extremesOf(const PaletteColor* colors, int count) {
     int darkest = 0, lightest = 0;
     for (int i = 1; i < count; ++i) {
         if (brightness(colors[i]) < brightness(colors[darkest])) darkest = i;
         if (brightness(colors[i]) > brightness(colors[lightest])) lightest = i;
     }
-    const int middle = (brightness(colors[darkest]) + brightness(colors[lightest])) / 2;
-    const bool light = brightness(colors[colorIndex(color, count)]) > middle;
-    return static_cast<int16_t>(light ? darkest : lightest);
+    return {darkest, lightest, (brightness(colors[darkest]) + brightness(colors[lightest])) / 2};
+}
+
+int16_t contrastIn(const Extremes& e, int16_t color, const PaletteColor* colors, int count) {
+    const bool light = brightness(colors[colorIndex(color, count)]) > e.middle;
+    return static_cast<int16_t>(light ? e.darkest : e.lightest);
+}
+}  // namespace
+
+int16_t contrastingColor(int16_t color, const PaletteColor* colors, int count) {
+    return contrastIn(extremesOf(colors, count), color, colors, count);
 }
 
 bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
@@ -148,9 +159,10 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     // The lines' colours over filled cells, one a colour number.
     std::vector<int16_t> contrast;
     if (style.fill) {
+        const Extremes extremes = extremesOf(style.colors, style.colorCount);
         for (int c = 0; c < style.colorCount; ++c) {
             contrast.push_back(
-                contrastingColor(static_cast<int16_t>(c), style.colors, style.colorCount));
+                contrastIn(extremes, static_cast<int16_t>(c), style.colors, style.colorCount));
         }
     }
     const auto mask = static_cast<uint8_t>(limits.maxColor);
