@@ -15,7 +15,6 @@ constexpr const char* kKnownFiles[] = {
     "/usr/share/fonts/TTF/DejaVuSans.ttf",                // Arch
     "/usr/share/fonts/dejavu/DejaVuSans.ttf",             // Alpine
 };
-
 }  // namespace
 
 bool matchFontFile(std::string& path, std::string& error) {
