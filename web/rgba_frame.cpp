@@ -1,5 +1,5 @@
-// RgbaFrame: 16 pixels at a time, a chunk with no colour but the background skipped unless it
-// lay in the last picture's box; the box of the colours found is kept for the next frame.
+// RgbaFrame: 16 pixels at a time, a chunk with no colour but the background skipped unless the
+// last picture had other colours there; the box of the colours found is kept for the next frame.
 #include "web/rgba_frame.h"
 
 #include <algorithm>
@@ -65,28 +65,27 @@ PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, in
         green_ = wasm_v128_load(channels[1]);
         blue_ = wasm_v128_load(channels[2]);
         inked_ = {0, 0, width, height};
+        chunkInked_.assign(static_cast<size_t>(width / kChunk) * static_cast<size_t>(height), 1);
     }
     const int chunks = width / kChunk;
     columnInk_.assign(static_cast<size_t>(chunks), wasm_i8x16_splat(0));
     const uint32_t background = table_[0];
     const v128_t backgroundWords = wasm_i32x4_splat(static_cast<int32_t>(background));
     const v128_t low4 = wasm_i8x16_splat(0x0F);
-    // The chunks that lie in the last box, which must be made background again where blank.
-    const int firstKept = inked_.left / kChunk;
-    const int endKept = std::min(chunks, (inked_.right + kChunk - 1) / kChunk);
     PixelBox ink{width, height, 0, 0};
 
     for (int y = 0; y < height; ++y) {
         const uint8_t* in =
             canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint32_t* out = words_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        const bool keptRow = y >= inked_.top && y < inked_.bottom;
+        uint8_t* inked = chunkInked_.data() + static_cast<size_t>(y) * static_cast<size_t>(chunks);
         bool inkedRow = false;
         for (int c = 0; c < chunks; ++c) {
             const v128_t numbers = wasm_v128_load(in + c * kChunk);
             uint32_t* words = out + c * kChunk;
             if (wasm_v128_any_true(numbers)) {
                 inkedRow = true;
+                inked[c] = 1;
                 columnInk_[static_cast<size_t>(c)] =
                     wasm_v128_or(columnInk_[static_cast<size_t>(c)], numbers);
                 if (sixteen_) {
@@ -94,7 +93,8 @@ PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, in
                 } else {
                     for (int i = 0; i < kChunk; ++i) words[i] = table_[in[c * kChunk + i]];
                 }
-            } else if (keptRow && c >= firstKept && c < endKept) {
+            } else if (inked[c] != 0) {
+                inked[c] = 0;
                 for (int i = 0; i < kChunk; i += 4) wasm_v128_store(words + i, backgroundWords);
             }
         }

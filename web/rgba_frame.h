@@ -20,9 +20,9 @@ struct PixelBox {
 // The smallest box holding both.
 PixelBox unite(const PixelBox& a, const PixelBox& b);
 
-// Most of a frame is background (colour 0): the words keep, outside the box where the last
-// picture had other colours, the background's word, so that a frame rewrites and hands to the
-// canvas only the union of the last picture's box and its own.
+// Most of a frame is background (colour 0): the words of 16 pixels of background are rewritten
+// only when the last picture had other colours among them, and the canvas is handed only the
+// union of the last picture's box and this one's.
 class RgbaFrame {
 public:
     // The canvas's colours through `palette` (colour numbers taken modulo `count`): the box of
@@ -38,6 +38,8 @@ private:
     std::array<uint32_t, 256> table_{};
     bool sixteen_ = false;  // colour numbers below 16: one swizzle a channel for 16 pixels
     v128_t red_, green_, blue_;
-    PixelBox inked_;                 // where the words are not all the background's
-    std::vector<v128_t> columnInk_;  // the colours seen in each 16 columns, or-ed
+    PixelBox inked_;                   // where the words are not all the background's
+    std::vector<v128_t> columnInk_;    // the colours seen in each 16 columns, or-ed
+    std::vector<uint8_t> chunkInked_;  // whether the words of each 16 pixels of a row are not all
+                                       // the background's
 };
