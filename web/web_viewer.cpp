@@ -33,6 +33,7 @@ struct Page {
     Canvas canvas;
     RgbaFrame rgba;
     int changed[4] = {};  // the box the last web_frame changed: left, top, right, bottom
+    double rgbaMs = 0;    // the last picture's RGBA words took, for the benchmark
     std::string text;     // the last string handed out
 };
 
@@ -154,9 +155,11 @@ EMSCRIPTEN_KEEPALIVE int web_frame() {
                 drawFrame(page.mesh, step.view, step.width, step.height, page.canvas, kEngine,
                           page.colors);
                 {
+                    const double start = emscripten_get_now();
                     const FrameColors colors = frameColors(page.colors);
                     changed =
                         unite(changed, page.rgba.update(page.canvas, colors.palette, colors.count));
+                    page.rgbaMs = emscripten_get_now() - start;
                 }
                 page.drawn = true;
                 result |= 1;
@@ -185,6 +188,9 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* web_pixels() {
 // The box of pixels the pictures of the last web_frame changed: left, top, right, bottom.
 EMSCRIPTEN_KEEPALIVE const int* web_changed() {
     return page.changed;
+}
+EMSCRIPTEN_KEEPALIVE double web_rgba_ms() {
+    return page.rgbaMs;
 }
 EMSCRIPTEN_KEEPALIVE int web_width() {
     return page.canvas.width;
