@@ -40,7 +40,7 @@ void paintCells(const ScreenMesh& screen, const DepthBuffer& depth, Canvas& canv
 
 // A cell as one polygon where its picture is a quadrilateral wound one way, otherwise as its
 // two halves, each wound the way the path's non-zero rule adds up.
-void addCell(SvgPicture& svg, const ScreenMesh& screen, const ScreenCell& cell) {
+void addCell(PolygonSink& cells, const ScreenMesh& screen, const ScreenCell& cell) {
     double quad[8];
     for (int i = 0; i < 4; ++i) {
         quad[2 * i] = screen.vertices[cell.corner[i]].x;
@@ -52,7 +52,7 @@ void addCell(SvgPicture& svg, const ScreenMesh& screen, const ScreenCell& cell) 
     };
     const double t0 = turn(0, 1, 2), t1 = turn(1, 2, 3), t2 = turn(2, 3, 0), t3 = turn(3, 0, 1);
     if ((t0 > 0 && t1 > 0 && t2 > 0 && t3 > 0) || (t0 < 0 && t1 < 0 && t2 < 0 && t3 < 0)) {
-        svg.addPolygon(cell.color, quad, 4);
+        cells.addPolygon(cell.color, quad, 4);
         return;
     }
     for (const auto& half : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
@@ -64,7 +64,7 @@ void addCell(SvgPicture& svg, const ScreenMesh& screen, const ScreenCell& cell) 
             triangle[2 * i] = quad[2 * k];
             triangle[2 * i + 1] = quad[2 * k + 1];
         }
-        svg.addPolygon(cell.color, triangle, 3);
+        cells.addPolygon(cell.color, triangle, 3);
     }
 }
 }  // namespace
@@ -104,9 +104,9 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     if (style.fill && targets.canvas != nullptr) {
         paintCells(screen, depth, *targets.canvas, mask, threads);
     }
-    if (style.fill && targets.svg != nullptr) {
+    if (style.fill && targets.cells != nullptr) {
         for (uint32_t cell : cellsBackToFront(mesh, screen)) {
-            addCell(*targets.svg, screen, screen.cells[cell]);
+            addCell(*targets.cells, screen, screen.cells[cell]);
         }
     }
 

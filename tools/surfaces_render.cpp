@@ -211,7 +211,12 @@ int render(RenderOptions options) {
         style.mesh = options.mesh;
         style.colors = colors;
         style.colorCount = colorCount;
-        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(), &fan};
+        // The cells go to the SVG and the PDF alike, as the mesh's pieces do.
+        std::vector<PolygonSink*> cellSinks;
+        if (svg) cellSinks.push_back(svg.get());
+        if (pdf) cellSinks.push_back(pdf.get());
+        FanOutPolygonSink cells(cellSinks);
+        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(), &fan, &cells};
         if (framed) {
             drawFramedOpaque(plot, mesh, style, targets, options.threads);
         } else {
