@@ -1,9 +1,23 @@
-// The font's file through fontconfig's own matching, as every desktop program finds its fonts.
+// The font's file: where the distributions install the family, else through fontconfig's own
+// matching, as every desktop program finds its fonts.
 #include "font/font_file.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
-bool findFontFile(std::string& path, std::string& error) {
+namespace {
+// The family's regular face where the distributions' font packages put it. fontconfig matches
+// the family to this very file, but only after reading all of its configuration, which takes
+// some milliseconds at every run.
+constexpr const char* kKnownFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",    // Debian, Ubuntu
+    "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",  // Fedora
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",                // Arch
+    "/usr/share/fonts/dejavu/DejaVuSans.ttf",             // Alpine
+};
+}  // namespace
+
+bool matchFontFile(std::string& path, std::string& error) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr) {
         error = "fontconfig could not load its configuration";
@@ -23,4 +37,14 @@ bool findFontFile(std::string& path, std::string& error) {
     FcConfigDestroy(config);
     if (!found) error = "no font file found through fontconfig (install fonts-dejavu-core)";
     return found;
+}
+
+bool findFontFile(std::string& path, std::string& error) {
+    for (const char* known : kKnownFiles) {
+        if (access(known, R_OK) == 0) {
+            path = known;
+            return true;
+        }
+    }
+    return matchFontFile(path, error);
 }

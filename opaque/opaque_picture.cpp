@@ -72,7 +72,7 @@ void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastI
 
 // A cell as one polygon where its picture is a quadrilateral wound one way, otherwise as its
 // two halves, each wound the way the path's non-zero rule adds up.
-void addCell(SvgPicture& svg, const ScreenMesh& screen, uint32_t index) {
+void addCell(PolygonSink& cells, const ScreenMesh& screen, uint32_t index) {
     const ScreenCell& cell = screen.cells[index];
     const CellCorners corners = cornersOf(screen, index);
     double quad[8];
@@ -86,7 +86,7 @@ void addCell(SvgPicture& svg, const ScreenMesh& screen, uint32_t index) {
     };
     const double t0 = turn(0, 1, 2), t1 = turn(1, 2, 3), t2 = turn(2, 3, 0), t3 = turn(3, 0, 1);
     if ((t0 > 0 && t1 > 0 && t2 > 0 && t3 > 0) || (t0 < 0 && t1 < 0 && t2 < 0 && t3 < 0)) {
-        svg.addPolygon(cell.color, quad, 4);
+        cells.addPolygon(cell.color, quad, 4);
         return;
     }
     for (const auto& half : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
@@ -98,7 +98,7 @@ void addCell(SvgPicture& svg, const ScreenMesh& screen, uint32_t index) {
             triangle[2 * i] = quad[2 * k];
             triangle[2 * i + 1] = quad[2 * k + 1];
         }
-        svg.addPolygon(cell.color, triangle, 3);
+        cells.addPolygon(cell.color, triangle, 3);
     }
 }
 // The darkest and the lightest of the colours, and the brightness between them.
@@ -170,9 +170,9 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         paintCanvas(screen, depth, lines ? &last : nullptr, style.fill, contrast, style.colorCount,
                     *targets.canvas, mask, threads);
     }
-    if (style.fill && targets.svg != nullptr) {
+    if (style.fill && targets.cells != nullptr) {
         for (uint32_t cell : cellsBackToFront(mesh, screen)) {
-            addCell(*targets.svg, screen, cell);
+            addCell(*targets.cells, screen, cell);
         }
     }
 

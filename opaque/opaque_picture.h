@@ -9,6 +9,7 @@
 #include "plot/engine.h"
 #include "raster/canvas.h"
 #include "raster/palette.h"
+#include "raster/polygon_sink.h"
 #include "raster/svg.h"
 
 struct OpaqueStyle {
@@ -23,12 +24,15 @@ struct OpaqueStyle {
     const std::vector<Segment>* behind = nullptr;
 };
 
-// Where the picture goes; any may be null. The sink gets the visible pieces as segments in
-// drawing order, in the colours they are drawn in.
+// Where the picture goes; any may be null. The SVG and the segment sink get the visible pieces
+// in drawing order, in the colours they are drawn in; the polygon sink gets the filled cells
+// from back to front, after the lines behind the surface and before the mesh's pieces (an SVG
+// picture is both `svg` and `cells`).
 struct OpaqueTargets {
     Canvas* canvas = nullptr;
     SvgPicture* svg = nullptr;
     SegmentSink* segments = nullptr;
+    PolygonSink* cells = nullptr;
 };
 
 // Draws the opaque picture of the mesh fitted to the limits into the frame; false, with nothing

@@ -1,5 +1,5 @@
 // cairo writes the PDF into memory through its stream interface; lines of one colour share one
-// path, stroked when the colour changes or a text comes.
+// path, stroked when the colour changes or a text comes, and so do polygons, filled.
 #include "pdf/pdf_picture.h"
 
 #include <cairo-pdf.h>
@@ -11,7 +11,8 @@ struct PdfPicture::State {
     cairo_t* cr = nullptr;
     const PaletteColor* colors = nullptr;
     int count = 1;
-    int pathColor = -1;  // the colour of the path being built, -1 for none
+    int pathColor = -1;    // the colour of the path being built, -1 for none
+    bool filling = false;  // the path is polygons to fill rather than lines to stroke
     bool finished = false;
 };
 
@@ -48,15 +49,26 @@ void PdfPicture::setColor(int color) {
     cairo_set_source_rgb(s.cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
 }
 
-void PdfPicture::strokePath() {
-    if (state_->pathColor >= 0) cairo_stroke(state_->cr);
-    state_->pathColor = -1;
+void PdfPicture::endPath() {
+    State& s = *state_;
+    if (s.pathColor >= 0 && s.filling) {
+        // A viewer smooths the edges of each path on its own, so where two cells of different
+        // paths meet both cover the edge's pixels in part and the background shows through as
+        // a hairline; the one-pixel stroke in the cell's colour reaches half a pixel over the
+        // edge and closes it. Back to front, the nearer cell still lies over the farther.
+        cairo_fill_preserve(s.cr);
+        cairo_stroke(s.cr);
+    } else if (s.pathColor >= 0) {
+        cairo_stroke(s.cr);
+    }
+    s.pathColor = -1;
+    s.filling = false;
 }
 
 void PdfPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     State& s = *state_;
-    if (color != s.pathColor) {
-        strokePath();
+    if (color != s.pathColor || s.filling) {
+        endPath();
         setColor(color);
         s.pathColor = color;
     }
@@ -66,9 +78,23 @@ void PdfPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
     cairo_line_to(s.cr, end, y2 + 0.5);
 }
 
+void PdfPicture::addPolygon(int color, const double* xy, int corners) {
+    if (corners < 3) return;
+    State& s = *state_;
+    if (color != s.pathColor || !s.filling) {
+        endPath();
+        setColor(color);
+        s.pathColor = color;
+        s.filling = true;
+    }
+    cairo_move_to(s.cr, xy[0], xy[1]);
+    for (int i = 1; i < corners; ++i) cairo_line_to(s.cr, xy[2 * i], xy[2 * i + 1]);
+    cairo_close_path(s.cr);
+}
+
 void PdfPicture::addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
                          const std::string& family) {
-    strokePath();
+    endPath();
     cairo_t* cr = state_->cr;
     setColor(color);
     cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -80,7 +106,7 @@ void PdfPicture::addText(const std::string& utf8, int x, int baseline, int pixel
 
 bool PdfPicture::finish(std::string& bytes, std::string& error) {
     State& s = *state_;
-    strokePath();
+    endPath();
     cairo_show_page(s.cr);
     cairo_destroy(s.cr);
     s.cr = nullptr;

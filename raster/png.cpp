@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <stdexcept>
@@ -41,11 +40,12 @@ struct Picture {
 
 void packRow(const uint8_t* pixel, int width, png_byte* row) {
     // Two pixels a byte, the left one in the high four bits; an odd last pixel fills the high
-    // half of the last byte alone.
-    for (int x = 0; x + 1 < width; x += 2) {
-        row[x / 2] = static_cast<png_byte>(((pixel[x] & 0x0F) << 4) | (pixel[x + 1] & 0x0F));
+    // half of the last byte alone. Counted in unsigned pairs, the loop is vectorised.
+    const size_t pairs = static_cast<size_t>(width) / 2;
+    for (size_t i = 0; i < pairs; ++i) {
+        row[i] = static_cast<png_byte>(((pixel[2 * i] & 0x0F) << 4) | (pixel[2 * i + 1] & 0x0F));
     }
-    if (width % 2 != 0) row[width / 2] = static_cast<png_byte>((pixel[width - 1] & 0x0F) << 4);
+    if (width % 2 != 0) row[pairs] = static_cast<png_byte>((pixel[width - 1] & 0x0F) << 4);
 }
 
 // Only trivially destructible locals here, as longjmp skips destructors; the row buffer belongs
@@ -70,19 +70,20 @@ bool encodeInto(const Picture& picture, png_byte* row, std::string& out, png_str
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* pixel = picture.pixels + static_cast<ptrdiff_t>(y) * picture.pitch;
+        // libpng copies every row into its own buffer: an 8-bit row goes to it as it lies.
         if (picture.bitDepth == 4) {
             packRow(pixel, picture.width, row);
+            png_write_row(png, row);
         } else {
-            std::copy(pixel, pixel + picture.width, row);
+            png_write_row(png, pixel);
         }
-        png_write_row(png, row);
     }
     png_write_end(png, nullptr);
     return true;
 }
 
 std::string encode(const Picture& picture) {
-    std::vector<png_byte> row(static_cast<size_t>(picture.width) + 1);
+    std::vector<png_byte> row(static_cast<size_t>(picture.width) / 2 + 1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     std::string out;

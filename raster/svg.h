@@ -6,6 +6,7 @@
 #include <string>
 
 #include "raster/palette.h"
+#include "raster/polygon_sink.h"
 
 // Builds the text of an SVG picture of width x height pixels on the background of colour 0
 // (black in both palettes). Each line is a one-pixel stroke through the centres of the pixels at
@@ -19,7 +20,7 @@
 // Without a stream the text is kept whole for finish(); with one it is written out in chunks as
 // it grows, so that memory stays flat however many lines come (a failed write shows on the
 // stream's error state).
-class SvgPicture {
+class SvgPicture final : public PolygonSink {
 public:
     // `colors` (count of them, a power of two) turns colour numbers into RGB; a number is taken
     // by its low bits, as a canvas takes it.
@@ -31,10 +32,8 @@ public:
     // centres (whole numbers at the pixels), such as the places of its first and last pixel of
     // a stretch, so that the part covers the pixels the whole line covers there.
     void addLinePart(int color, double fromX, double fromY, double toX, double toY);
-    // Fills a polygon of `corners` points (x, y pairs in pixels, pixel k covering [k, k + 1))
-    // in the colour, over what was painted before. A run of polygons of one colour shares one
-    // path filled by the non-zero rule, so polygons wound the same way never cancel out.
-    void addPolygon(int color, const double* xy, int corners);
+    // A run of polygons of one colour shares one path.
+    void addPolygon(int color, const double* xy, int corners) override;
     // A text element over every line, its pen starting at (x, baseline), set in `family` at
     // `pixelSize` in the colour; the UTF-8 text is written as character data (with &, < and >
     // escaped, spaces kept), so nothing in it is read as markup. The text must be valid UTF-8

@@ -5,6 +5,14 @@
 #include "font/font_file.h"
 #include "text/display_text.h"
 
+bool frameHasTexts(const FrameOptions& frame) {
+    return frame.axes || frame.key || !frame.title.empty();
+}
+
+MeasureText measureNothing() {
+    return [](const std::string&, int) { return TextSize{}; };
+}
+
 MeasureText measureWith(GlyphCache& cache) {
     return [&cache](const std::string& text, int size) {
         const LineMetrics lines = cache.lineMetrics(size);

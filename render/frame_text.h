@@ -7,9 +7,16 @@
 #include "pdf/pdf_picture.h"
 #include "raster/canvas.h"
 #include "raster/svg.h"
+#include "render/frame_options.h"
+
+// Whether the frame has texts: without axes, key and title it has none, and its layout does not
+// depend on their sizes, so no font is looked up for it.
+bool frameHasTexts(const FrameOptions& frame);
 
 // Text sizes as the glyph cache sets them.
 MeasureText measureWith(GlyphCache& cache);
+// Every text of no size, for a frame without texts.
+MeasureText measureNothing();
 
 // The layout's texts onto a canvas, crisp, in the frame's colour.
 void drawFrameTexts(const FrameLayout& layout, int color, GlyphCache& cache, CanvasView canvas);

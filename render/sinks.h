@@ -1,11 +1,12 @@
-// Where the render tool's segments go: several outputs fed from one stream of segments, the SVG
-// picture, and the device that turns the exact passes' lines into segments.
+// Where the render tool's segments go: several outputs fed from one stream of segments (or of
+// polygons), the SVG picture, and the device that turns the exact passes' lines into segments.
 #pragma once
 
 #include <vector>
 
 #include "device/graphics_device.h"
 #include "plot/engine.h"
+#include "raster/polygon_sink.h"
 #include "raster/svg.h"
 
 // Hands every batch to each sink in turn, so that all of them see the same segments in order.
@@ -18,6 +19,18 @@ public:
 
 private:
     std::vector<SegmentSink*> sinks_;
+};
+
+// Hands every polygon to each sink in turn, so that all of them paint the same cells in order.
+class FanOutPolygonSink final : public PolygonSink {
+public:
+    explicit FanOutPolygonSink(std::vector<PolygonSink*> sinks) : sinks_(std::move(sinks)) {}
+    void addPolygon(int color, const double* xy, int corners) override {
+        for (PolygonSink* sink : sinks_) sink->addPolygon(color, xy, corners);
+    }
+
+private:
+    std::vector<PolygonSink*> sinks_;
 };
 
 // Adds every segment to an SVG picture.

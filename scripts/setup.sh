@@ -21,12 +21,12 @@ web_packages=(emscripten chromium nodejs)
 command -v npm >/dev/null || web_packages+=(npm)
 # The tests: GoogleTest, clang (CI builds with it too), the display servers, terminal emulators
 # and clients the tests drive, and real readers of what the programs write (ImageMagick, rsvg,
-# numpy, gnuplot's own tables).
+# poppler and qpdf, numpy, gnuplot's own tables).
 test_packages=(
   libgtest-dev libgmock-dev clang clang-format
   xvfb xauth x11-utils xdotool imagemagick tmux
   xterm mlterm kitty foot weston xfonts-base
-  python3 python3-numpy librsvg2-bin gnuplot-nox poppler-utils
+  python3 python3-numpy librsvg2-bin gnuplot-nox poppler-utils qpdf
 )
 # The benchmarks: Google Benchmark, XTest for the window latency, and the peers measured side by
 # side.

@@ -104,11 +104,13 @@ int render(RenderOptions options) {
         options.frame.framed = false;
     }
     const bool framed = options.frame.framed;
-    // fontconfig reads its configuration for some milliseconds: meanwhile the heights are
-    // evaluated, and the font is awaited only when the frame is laid out.
+    // Finding and opening the font may take some milliseconds: meanwhile the heights are
+    // evaluated, and the font is awaited only when the frame is laid out. A frame without texts
+    // needs none.
+    const bool texts = framed && frameHasTexts(options.frame);
     std::string fontError;
     std::future<std::unique_ptr<GlyphCache>> font;
-    if (framed) font = std::async(std::launch::async, [&fontError] { return openFont(fontError); });
+    if (texts) font = std::async(std::launch::async, [&fontError] { return openFont(fontError); });
     // Every output is checked before the plot, and none is put in place unless all are written;
     // the log and the SVG go out in chunks as they grow, however large the grid.
     OutputFiles outputs;
@@ -154,9 +156,11 @@ int render(RenderOptions options) {
     if (framed) {
         progress.phase("laying out the frame", 0);
         measureFramedPlot(source, sampled.surface, options, plot);
-        glyphs = font.get();
-        if (glyphs == nullptr) return fail(fontError);
-        layOutFramedPlot(options, measureWith(*glyphs), plot);
+        if (texts) {
+            glyphs = font.get();
+            if (glyphs == nullptr) return fail(fontError);
+        }
+        layOutFramedPlot(options, texts ? measureWith(*glyphs) : measureNothing(), plot);
     }
     const PlotColors plotColors = framed ? plot.colors : choosePlotColors(options);
     // SVG colour numbers are taken by their low bits: its table is padded to a power of two.
@@ -207,7 +211,12 @@ int render(RenderOptions options) {
         style.mesh = options.mesh;
         style.colors = colors;
         style.colorCount = colorCount;
-        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(), &fan};
+        // The cells go to the SVG and the PDF alike, as the mesh's pieces do.
+        std::vector<PolygonSink*> cellSinks;
+        if (svg) cellSinks.push_back(svg.get());
+        if (pdf) cellSinks.push_back(pdf.get());
+        FanOutPolygonSink cells(cellSinks);
+        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(), &fan, &cells};
         if (framed) {
             drawFramedOpaque(plot, mesh, style, targets, options.threads);
         } else {
@@ -254,7 +263,7 @@ int render(RenderOptions options) {
     }
     progress.phase("writing", 0);
     const int textColor = plotColors.frame.foreground;
-    if (framed && options.writePng) drawFrameTexts(plot.layout, textColor, *glyphs, canvas.view());
+    if (texts && options.writePng) drawFrameTexts(plot.layout, textColor, *glyphs, canvas.view());
     if (framed && svg) addFrameTexts(plot.layout, textColor, *svg);
     if (framed && pdf) addFrameTexts(plot.layout, textColor, *pdf);
     if (pngOut != nullptr && !writePicture(pngOut, canvas, colors, colorCount)) {

@@ -50,7 +50,7 @@ bool drawOpaqueFrame(const KeptMesh& mesh, const ViewState& view, int width, int
     style.colorCount = palette.count;
     return drawOpaque(mesh, toTransform(view), zoom.limits,
                       PictureFrame{width, height, zoom.shiftX, zoom.shiftY}, style,
-                      OpaqueTargets{canvas, svg, nullptr}, options.threads);
+                      OpaqueTargets{canvas, svg, nullptr, svg}, options.threads);
 }
 }  // namespace
 
@@ -210,7 +210,7 @@ std::string drawSvgFrame(const KeptMesh& mesh, const ViewState& view, int width,
         SvgPicture picture(width, height, table.data(), static_cast<int>(table.size()));
         if (view.hidden || view.fill) {
             drawFramedOpaque(plot, mesh, opaqueStyle(view),
-                             OpaqueTargets{nullptr, &picture, nullptr}, options.threads);
+                             OpaqueTargets{nullptr, &picture, nullptr, &picture}, options.threads);
         } else {
             SvgSink sink(picture);
             drawFramedMesh(plot, mesh, sink, options);

@@ -1,7 +1,7 @@
 // The viewer in a web page: the page hands in its arguments, keys, drags, wheel notches and
 // sizes; each frame is planned by the viewer's own controls, drawn by the same engine and turned
-// into RGBA pixels that the page shows with one reused ImageData. Single-threaded: the engine
-// runs every task on the calling thread.
+// into RGBA pixels that the page shows with one reused ImageData, only where they changed.
+// Single-threaded: the engine runs every task on the calling thread.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "viewer/view_controls.h"
 #include "viewer/view_state.h"
 #include "viewer/viewer_options.h"
+#include "web/rgba_frame.h"
 
 namespace {
 const EngineOptions kEngine{1};
@@ -30,8 +31,10 @@ struct Page {
     bool drawn = false;
     std::vector<CanvasEvent> events;
     Canvas canvas;
-    std::vector<uint32_t> rgba;
-    std::string text;  // the last string handed out
+    RgbaFrame rgba;
+    int changed[4] = {};  // the box the last web_frame changed: left, top, right, bottom
+    double rgbaMs = 0;    // the last picture's RGBA words took, for the benchmark
+    std::string text;     // the last string handed out
 };
 
 Page page;
@@ -39,22 +42,6 @@ Page page;
 const char* handOut(std::string text) {
     page.text = std::move(text);
     return page.text.c_str();
-}
-
-// Colour numbers to RGBA through a table of 256 words, one store a pixel (wasm is little-endian:
-// red is the lowest byte).
-void toRgba() {
-    const FrameColors colors = frameColors(page.colors);
-    uint32_t table[256];
-    for (int i = 0; i < 256; ++i) {
-        const PaletteColor& c = colors.palette[i % colors.count];
-        table[i] = uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16 | 0xFF000000u;
-    }
-    const size_t count = page.canvas.pixels.size();
-    page.rgba.resize(count);
-    const uint8_t* in = page.canvas.pixels.data();
-    uint32_t* out = page.rgba.data();
-    for (size_t i = 0; i < count; ++i) out[i] = table[in[i]];
 }
 
 std::vector<std::string> split(const std::string& joined) {
@@ -151,6 +138,7 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE int web_frame() {
     if (!page.loaded) return 0;
     int result = 0;
+    PixelBox changed;
     std::vector<CanvasEvent> events;
     for (const CanvasEvent& event : page.events) {
         const bool quits = event.kind == CanvasEvent::Kind::key &&
@@ -166,7 +154,13 @@ EMSCRIPTEN_KEEPALIVE int web_frame() {
             case ViewerStep::Kind::draw:
                 drawFrame(page.mesh, step.view, step.width, step.height, page.canvas, kEngine,
                           page.colors);
-                toRgba();
+                {
+                    const double start = emscripten_get_now();
+                    const FrameColors colors = frameColors(page.colors);
+                    changed =
+                        unite(changed, page.rgba.update(page.canvas, colors.palette, colors.count));
+                    page.rgbaMs = emscripten_get_now() - start;
+                }
                 page.drawn = true;
                 result |= 1;
                 break;
@@ -181,11 +175,22 @@ EMSCRIPTEN_KEEPALIVE int web_frame() {
                 break;
         }
     }
+    page.changed[0] = changed.left;
+    page.changed[1] = changed.top;
+    page.changed[2] = changed.right;
+    page.changed[3] = changed.bottom;
     return result;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint32_t* web_pixels() {
-    return page.rgba.data();
+    return page.rgba.words();
+}
+// The box of pixels the pictures of the last web_frame changed: left, top, right, bottom.
+EMSCRIPTEN_KEEPALIVE const int* web_changed() {
+    return page.changed;
+}
+EMSCRIPTEN_KEEPALIVE double web_rgba_ms() {
+    return page.rgbaMs;
 }
 EMSCRIPTEN_KEEPALIVE int web_width() {
     return page.canvas.width;

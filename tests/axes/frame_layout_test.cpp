@@ -131,3 +131,19 @@ TEST(FrameLayout, NoFrameStillPlacesTheBox) {
     EXPECT_TRUE(layout.behind.empty());
     EXPECT_TRUE(layout.front.empty());
 }
+
+// Without axes, key and title the frame has no texts, and the box lands where it lands whatever
+// the font would make of them: a program may lay it out without opening a font.
+TEST(FrameLayout, NoTextsPlacesTheBoxAlikeWhateverTheTextSizes) {
+    FrameRequest r = request(640, 480, 30, 150);
+    r.axes = r.key = false;
+    r.title.clear();
+    const FrameLayout sized = layoutFrame(r, fixedWidth);
+    const FrameLayout unsized = layoutFrame(r, [](const std::string&, int) { return TextSize{}; });
+    ASSERT_TRUE(unsized.valid);
+    EXPECT_TRUE(unsized.texts.empty());
+    EXPECT_EQ(sized.screen.xMin, unsized.screen.xMin);
+    EXPECT_EQ(sized.screen.xExtent, unsized.screen.xExtent);
+    EXPECT_EQ(sized.screen.yMin, unsized.screen.yMin);
+    EXPECT_EQ(sized.screen.yExtent, unsized.screen.yExtent);
+}

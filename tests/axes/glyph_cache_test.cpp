@@ -74,3 +74,12 @@ TEST(TextPanel, SetsTheLinesInABoxOverThePicture) {
     Canvas tiny(20, 10);
     drawTextPanel(tiny.view(), *cache, {"a long line of keys"}, 0, 15, 0);
 }
+
+// The file taken from where the font package installs it is the one fontconfig matches, so
+// texts are set alike whichever way the font was found.
+TEST(FontFile, KnownFileIsFontconfigsMatch) {
+    std::string found, matched, error;
+    ASSERT_TRUE(findFontFile(found, error)) << error;
+    ASSERT_TRUE(matchFontFile(matched, error)) << error;
+    EXPECT_EQ(found, matched);
+}

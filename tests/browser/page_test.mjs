@@ -191,7 +191,11 @@ try {
   await settle();
   s = await shown();
   check("and the zoom", await addressSettles(`(a) => a === "?scene=c&view=${s.viewText}&zoom=1.25"`), await evaluate("location.search"));
+  // The page hands the canvas only the box where the picture changed: a picture that shrinks
+  // leaves none of the larger one behind.
   await press("-");
+  await settle();
+  await matchesNative("zoomed in and out again", ["c"]);
 
   // h and f: hidden lines removed, then the cells filled, as the render tool draws them.
   await press("h");
@@ -206,6 +210,7 @@ try {
   await press("h");
   await press("f");
   await settle();
+  await matchesNative("h and f again: no filled cell stays", ["c"]);
 
   // Resizing, and a device of twice the pixel density.
   await metrics(520, 420);

@@ -242,8 +242,8 @@ TEST(OpaqueKnownAnswers, TheSamePictureAtEveryThreadCount) {
             SvgPicture a(640, 480, kPalette, kPaletteSize), b(640, 480, kPalette, kPaletteSize);
             OpaqueStyle style;
             style.fill = fill;
-            drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &a, nullptr}, 1);
-            drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &b, nullptr}, 8);
+            drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &a, nullptr, &a}, 1);
+            drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &b, nullptr, &b}, 8);
             EXPECT_EQ(a.finish(), b.finish());
         }
     }

@@ -1,11 +1,13 @@
 // surfaces-render --hidden and --fill as a script runs them: the same files at every thread count,
-// an SVG that a real parser reads and rsvg draws as the PNG, and the options it refuses.
+// an SVG that a real parser reads and rsvg draws as the PNG, a PDF that holds the SVG's cells and
+// poppler draws as the PNG, and the options it refuses.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ const std::vector<Case>& cases() {
         {"c hidden", {"c", "--hidden"}},
         {"a fill", {"a", "--fill", "--colors", "256"}},
         {"b fill without the mesh", {"b", "--fill", "--no-mesh", "--size", "400x300"}},
+        {"a fill, zoomed", {"a", "--fill", "--zoom=2"}},
         {"formula hidden, zoomed, bare",
          {"--surface", "sin(3*sqrt(x^2+y^2))", "--x=-3,3,0.1", "--y=-3,3,0.1", "--hidden",
           "--zoom=1.6", "--no-axes", "--aspect=data"}},
@@ -115,6 +118,105 @@ TEST(RenderOpaque, TheSvgIsReadByAParserAndDrawnByRsvgAsThePng) {
         EXPECT_GE(share, fill ? (mesh ? 0.93 : 0.995) : 0.97);
         if (!fill) {
             EXPECT_LE(litSvg * 100, counted * 125);
+        }
+    }
+}
+
+// The share of pixels of the same colour in two pictures of one size, and of those where the
+// PNG shows one colour all round (two pixels each way), within `near` of it in every channel.
+struct Agreement {
+    double same = 0;
+    double inPatches = 0;
+    size_t patches = 0;
+};
+
+Agreement agreement(const RgbPng& png, const RgbPng& drawn, int near) {
+    Agreement a;
+    const auto at = [&](const RgbPng& p, uint32_t x, uint32_t y) {
+        return p.pixels.data() + 3 * (static_cast<size_t>(y) * p.width + x);
+    };
+    size_t same = 0, close = 0;
+    for (uint32_t y = 0; y < png.height; ++y) {
+        for (uint32_t x = 0; x < png.width; ++x) {
+            const unsigned char* p = at(png, x, y);
+            const unsigned char* d = at(drawn, x, y);
+            same += std::equal(p, p + 3, d) ? 1 : 0;
+            if (x < 2 || y < 2 || x + 2 >= png.width || y + 2 >= png.height) continue;
+            bool patch = true;
+            for (uint32_t v = y - 2; v <= y + 2 && patch; ++v)
+                for (uint32_t u = x - 2; u <= x + 2 && patch; ++u)
+                    patch = std::equal(p, p + 3, at(png, u, v));
+            if (!patch) continue;
+            ++a.patches;
+            bool within = true;
+            for (int k = 0; k < 3; ++k) within = within && std::abs(p[k] - d[k]) <= near;
+            close += within ? 1 : 0;
+        }
+    }
+    a.same = static_cast<double>(same) / static_cast<double>(png.width * png.height);
+    a.inPatches = static_cast<double>(close) / static_cast<double>(std::max<size_t>(1, a.patches));
+    return a;
+}
+
+TEST(RenderOpaque, ThePdfHoldsTheSvgsCellsAndPopplerDrawsThemAsThePng) {
+    if (!onPath("pdftoppm") || !onPath("qpdf") || !onPath("python3")) {
+        GTEST_SKIP() << "pdftoppm (poppler-utils), qpdf or python3 is not installed";
+    }
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--png", folder.file("p.png"), "--svg", folder.file("p.svg"),
+                                 "--pdf", folder.file("p.pdf"), "--lines", folder.file("p.lines")});
+        const ToolRun run = runTool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // The page's content as qpdf reads it: the SVG's polygons, the same in number, corners,
+        // colours and order, then the logged lines.
+        const ToolRun readable = runCommandLine({"qpdf", "--qdf", "--object-streams=disable",
+                                                 folder.file("p.pdf"), folder.file("q.pdf")});
+        ASSERT_EQ(readable.status, 0) << readable.err;
+        const ToolRun cells = runCommandLine({"python3", PDF_CELLS, folder.file("p.svg"),
+                                              folder.file("q.pdf"), folder.file("p.lines")});
+        ASSERT_EQ(cells.status, 0) << cells.out << cells.err;
+        std::printf("%s: %s", c.name, cells.out.c_str());
+        const bool fill = std::find(c.args.begin(), c.args.end(), "--fill") != c.args.end();
+        EXPECT_EQ(cells.out.rfind("0 polygons", 0) != 0, fill) << cells.out;
+        if (!fill) continue;
+        // cairo leaves out what lies wholly off the page, and only a zoomed picture has such.
+        const bool zoomed = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) {
+            return a.rfind("--zoom", 0) == 0;
+        });
+        EXPECT_EQ(cells.out.find("(0 off the page)") == std::string::npos, zoomed) << cells.out;
+
+        // Inside the PNG's patches of one colour the page shows that colour, drawn sharp or
+        // smooth: the cells lie in their order, and (smooth, as a reader sees it) no hairline
+        // of what lies under them shows between two. Drawn sharp, the cells cover the PNG's
+        // pixels but at their edges; poppler's sharp strokes of one pixel are two wide, so a
+        // dense mesh takes more.
+        const bool mesh = std::find(c.args.begin(), c.args.end(), "--no-mesh") == c.args.end();
+        const RgbPng png = readPngRgb(folder.file("p.png"));
+        for (const bool smooth : {false, true}) {
+            const std::string base = folder.file(smooth ? "smooth" : "sharp");
+            std::vector<std::string> draw = {"pdftoppm", "-png", "-r", "72", "-singlefile"};
+            if (!smooth) draw.insert(draw.end(), {"-aa", "no", "-aaVector", "no"});
+            draw.insert(draw.end(), {folder.file("p.pdf"), base});
+            const ToolRun drawn = runCommandLine(draw);
+            ASSERT_EQ(drawn.status, 0) << drawn.err;
+            const RgbPng pdf = readPngRgb(base + ".png");
+            ASSERT_TRUE(png.ok && pdf.ok) << png.error << pdf.error;
+            ASSERT_EQ(pdf.width, png.width);
+            ASSERT_EQ(pdf.height, png.height);
+            const Agreement a = agreement(png, pdf, 4);
+            std::printf(
+                "  %s: the same colour on %.4f, within 4 in one colour's patches on "
+                "%.4f of %zu\n",
+                smooth ? "smooth" : "sharp", a.same, a.inPatches, a.patches);
+            EXPECT_GT(a.patches, 5000u);
+            EXPECT_GE(a.inPatches, 0.995);
+            if (!smooth) {
+                EXPECT_GE(a.same, mesh ? 0.7 : 0.93);
+            }
         }
     }
 }

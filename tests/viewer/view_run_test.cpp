@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -258,7 +259,8 @@ TEST(ViewerOffScreen, EndsWithStatusZeroOnQuitKeysAndTheEndOfInput) {
     }
 }
 
-// With no font anywhere (fontconfig given a configuration without fonts), ? and F1 show no list
+// With no font anywhere (the system's font folder hidden behind an empty one in a mount namespace
+// of the run's own, and fontconfig given a configuration without fonts), ? and F1 show no list
 // of keys: one line on standard error says so, however often they are pressed, and the viewer
 // goes on; its picture saved is the render tool's. The keys (?, F1 to hide, F1 to show, s, q)
 // come a moment apart, so that each is a batch of its own.
@@ -273,13 +275,22 @@ TEST(ViewerOffScreen, WithoutAFontTheListOfKeysIsOneLineOnStandardError) {
                      folder.file("no-fonts").c_str(), folder.file("cache").c_str());
         std::fclose(config);
     }
+    ASSERT_EQ(mkdir(folder.file("no-fonts").c_str(), 0755), 0);
     const std::string script =
-        "(printf '?'; sleep 1; printf '\\033OP'; sleep 1; printf '\\033OP'; sleep 1;"
+        "mount --bind \"$1\" /usr/share/fonts || exit 77;"
+        " (printf '?'; sleep 1; printf '\\033OP'; sleep 1; printf '\\033OP'; sleep 1;"
         " printf 's'; sleep 1; printf 'q') | \"$0\" a";
+    // Root makes a mount namespace of its own; anyone else as root of a user namespace.
+    const std::string namespaces = geteuid() == 0 ? "-m" : "-rm";
     const ChildResult run = runIn(
-        folder.path(), "/bin/sh", {"-c", script, kView},
+        folder.path(), "/usr/bin/unshare",
+        {namespaces, "/bin/sh", "-c", script, kView, folder.file("no-fonts")},
         environmentWith({"SURFACES_DISPLAY=none", "FONTCONFIG_FILE=" + folder.file("fonts.conf")}),
         "");
+    if (run.exitStatus() == 77 || (run.exitStatus() == 1 && run.out.empty() &&
+                                   run.err.find("unshare") != std::string::npos)) {
+        GTEST_SKIP() << "no mount namespace to hide the fonts in: " << run.err;
+    }
     ASSERT_EQ(run.exitStatus(), 0) << run.err;
     EXPECT_EQ(run.err,
               "surfaces-view: no list of keys: no font file found through fontconfig (install "

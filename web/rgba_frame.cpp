@@ -1,0 +1,129 @@
+// RgbaFrame: 16 pixels at a time, a chunk with no colour but the background skipped unless the
+// last picture had other colours there; the box of the colours found is kept for the next frame.
+#include "web/rgba_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kChunk = 16;
+
+// wasm is little-endian: red is the word's lowest byte, opaque alpha its highest.
+uint32_t wordOf(const PaletteColor& c) {
+    return uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16 | 0xFF000000u;
+}
+
+// Sixteen colour numbers below 16 to sixteen words: each channel looked up by one swizzle, then
+// the channels interleaved, red and green with blue and alpha.
+inline void sixteenWords(v128_t numbers, v128_t red, v128_t green, v128_t blue, uint32_t* out) {
+    const v128_t r = wasm_i8x16_swizzle(red, numbers);
+    const v128_t g = wasm_i8x16_swizzle(green, numbers);
+    const v128_t b = wasm_i8x16_swizzle(blue, numbers);
+    const v128_t a = wasm_i8x16_splat(-1);
+    const v128_t rgLow =
+        wasm_i8x16_shuffle(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const v128_t rgHigh =
+        wasm_i8x16_shuffle(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const v128_t baLow =
+        wasm_i8x16_shuffle(b, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const v128_t baHigh =
+        wasm_i8x16_shuffle(b, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    wasm_v128_store(out, wasm_i16x8_shuffle(rgLow, baLow, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(out + 4, wasm_i16x8_shuffle(rgLow, baLow, 4, 12, 5, 13, 6, 14, 7, 15));
+    wasm_v128_store(out + 8, wasm_i16x8_shuffle(rgHigh, baHigh, 0, 8, 1, 9, 2, 10, 3, 11));
+    wasm_v128_store(out + 12, wasm_i16x8_shuffle(rgHigh, baHigh, 4, 12, 5, 13, 6, 14, 7, 15));
+}
+}  // namespace
+
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
+    if (a.left >= a.right || a.top >= a.bottom) return b;
+    if (b.left >= b.right || b.top >= b.bottom) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, int count) {
+    std::array<uint32_t, 256> table;
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = wordOf(palette[i % static_cast<size_t>(count)]);
+    const int width = canvas.width, height = canvas.height;
+    if (width != width_ || height != height_ || table != table_) {
+        // Every word is written below: the whole picture counts as the last one's box.
+        words_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        width_ = width;
+        height_ = height;
+        table_ = table;
+        sixteen_ = count == 16;
+        uint8_t channels[3][kChunk];
+        for (int i = 0; i < kChunk; ++i) {
+            const PaletteColor& c = palette[i % count];
+            channels[0][i] = c.red;
+            channels[1][i] = c.green;
+            channels[2][i] = c.blue;
+        }
+        red_ = wasm_v128_load(channels[0]);
+        green_ = wasm_v128_load(channels[1]);
+        blue_ = wasm_v128_load(channels[2]);
+        inked_ = {0, 0, width, height};
+        chunkInked_.assign(static_cast<size_t>(width / kChunk) * static_cast<size_t>(height), 1);
+    }
+    const int chunks = width / kChunk;
+    columnInk_.assign(static_cast<size_t>(chunks), wasm_i8x16_splat(0));
+    const uint32_t background = table_[0];
+    const v128_t backgroundWords = wasm_i32x4_splat(static_cast<int32_t>(background));
+    const v128_t low4 = wasm_i8x16_splat(0x0F);
+    PixelBox ink{width, height, 0, 0};
+
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in =
+            canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint32_t* out = words_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* inked = chunkInked_.data() + static_cast<size_t>(y) * static_cast<size_t>(chunks);
+        bool inkedRow = false;
+        for (int c = 0; c < chunks; ++c) {
+            const v128_t numbers = wasm_v128_load(in + c * kChunk);
+            uint32_t* words = out + c * kChunk;
+            if (wasm_v128_any_true(numbers)) {
+                inkedRow = true;
+                inked[c] = 1;
+                columnInk_[static_cast<size_t>(c)] =
+                    wasm_v128_or(columnInk_[static_cast<size_t>(c)], numbers);
+                if (sixteen_) {
+                    sixteenWords(wasm_v128_and(numbers, low4), red_, green_, blue_, words);
+                } else {
+                    for (int i = 0; i < kChunk; ++i) words[i] = table_[in[c * kChunk + i]];
+                }
+            } else if (inked[c] != 0) {
+                inked[c] = 0;
+                for (int i = 0; i < kChunk; i += 4) wasm_v128_store(words + i, backgroundWords);
+            }
+        }
+        // The columns past the last whole chunk, one by one.
+        for (int x = chunks * kChunk; x < width; ++x) {
+            out[x] = table_[in[x]];
+            if (in[x] != 0) {
+                inkedRow = true;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x + 1);
+            }
+        }
+        if (inkedRow) {
+            ink.top = std::min(ink.top, y);
+            ink.bottom = y + 1;
+        }
+    }
+    // The exact columns from the chunks' or-ed colours: the first and last pixel not blank.
+    for (int c = 0; c < chunks; ++c) {
+        uint8_t seen[kChunk];
+        wasm_v128_store(seen, columnInk_[static_cast<size_t>(c)]);
+        for (int i = 0; i < kChunk; ++i) {
+            if (seen[i] == 0) continue;
+            ink.left = std::min(ink.left, c * kChunk + i);
+            ink.right = std::max(ink.right, c * kChunk + i + 1);
+        }
+    }
+    if (ink.left >= ink.right || ink.top >= ink.bottom) ink = {};
+    const PixelBox changed = unite(inked_, ink);
+    inked_ = ink;
+    return changed;
+}
