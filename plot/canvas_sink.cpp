@@ -15,11 +15,12 @@ namespace {
 // The fewest segments of a batch worth a thread of their own: waking a worker for fewer would
 // cost more than it saves.
 constexpr size_t kSegmentsPerThread = 8192;
-// Segments whose rows are looked at together, and the fewest such runs worth a thread.
+// Segments whose rows are looked at together.
 constexpr size_t kRunSegments = 32;
-constexpr size_t kRunsPerThread = 512;
-// Bands of fewer rows cost more in segments drawn twice than they gain in balance.
-constexpr int kFewestBandRows = 8;
+// Bands a thread, cut to hold alike many segments, and the fewest rows a band has on average:
+// thin bands cost more in segments drawn twice than they gain in balance.
+constexpr int kBandsEach = 3;
+constexpr int kFewestBandRows = 4;
 
 // Whether both ends lie in the columns 0 to width - 1 and the rows top to bottom - 1, at most one
 // pixel apart on each axis: most segments of a fine grid on a small canvas.
@@ -42,7 +43,7 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
     const int threads = static_cast<int>(std::min<size_t>(
         static_cast<size_t>(threadCount(options_.threads)), count / kSegmentsPerThread));
-    const int bands = std::min(2 * threads, std::max(1, view.height / kFewestBandRows));
+    const int bands = std::min(kBandsEach * threads, std::max(1, view.height / kFewestBandRows));
     if (threads <= 1 || bands <= 1) {
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = segments[i];
@@ -60,24 +61,51 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
 
 void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, int threads) {
     const CanvasView view = canvas_.view();
-    const int bandRows = (view.height + bands - 1) / bands;
     const uint8_t mask = colorMask_;
+    const int height = view.height;
     // The rows each run of segments spans: neighbouring segments of a batch lie near one another,
     // so a band passes over most runs at a glance and looks only into the runs that reach it.
+    // Each part of the runs also counts the segments that start in every canvas row, so that the
+    // bands can be cut where they hold alike many: a picture seldom fills its rows evenly.
     const size_t runs = (count + kRunSegments - 1) / kRunSegments;
+    const auto parts = static_cast<size_t>(threads);
     runRows_.resize(runs);
-    parallelFor(runs, threads, kRunsPerThread, [&](size_t run) {
-        const size_t end = std::min(count, (run + 1) * kRunSegments);
-        int16_t top = INT16_MAX, bottom = INT16_MIN;
-        for (size_t i = run * kRunSegments; i < end; ++i) {
-            top = std::min({top, segments[i].y1, segments[i].y2});
-            bottom = std::max({bottom, segments[i].y1, segments[i].y2});
+    rowCounts_.assign(parts * static_cast<size_t>(height), 0);
+    parallelFor(parts, threads, [&](size_t part) {
+        uint32_t* counts = &rowCounts_[part * static_cast<size_t>(height)];
+        for (size_t run = runs * part / parts; run < runs * (part + 1) / parts; ++run) {
+            const size_t end = std::min(count, (run + 1) * kRunSegments);
+            int16_t top = INT16_MAX, bottom = INT16_MIN;
+            for (size_t i = run * kRunSegments; i < end; ++i) {
+                const int16_t low = std::min(segments[i].y1, segments[i].y2);
+                const int16_t high = std::max(segments[i].y1, segments[i].y2);
+                top = std::min(top, low);
+                bottom = std::max(bottom, high);
+                if (low < height && high >= 0) ++counts[std::max<int>(0, low)];
+            }
+            runRows_[run] = {top, bottom};
         }
-        runRows_[run] = {top, bottom};
     });
-    parallelFor(static_cast<size_t>(bands), threads, [&](size_t band) {
-        const int top = static_cast<int>(band) * bandRows;
-        const int bottom = std::min(view.height, top + bandRows);
+    for (size_t part = 1; part < parts; ++part) {
+        for (int row = 0; row < height; ++row) {
+            rowCounts_[static_cast<size_t>(row)] +=
+                rowCounts_[part * static_cast<size_t>(height) + static_cast<size_t>(row)];
+        }
+    }
+    uint64_t total = 0;
+    for (int row = 0; row < height; ++row) total += rowCounts_[static_cast<size_t>(row)];
+    // Band b ends at the first row where the count so far reaches its share, b + 1 of bands.
+    bandTops_.assign(1, 0);
+    uint64_t sum = 0;
+    for (int row = 0; row < height && static_cast<int>(bandTops_.size()) < bands; ++row) {
+        sum += rowCounts_[static_cast<size_t>(row)];
+        const uint64_t share = total * bandTops_.size() / static_cast<uint64_t>(bands);
+        if (sum > share && row + 1 < height) bandTops_.push_back(row + 1);
+    }
+    bandTops_.push_back(height);
+    parallelFor(bandTops_.size() - 1, threads, [&](size_t band) {
+        const int top = bandTops_[band];
+        const int bottom = bandTops_[band + 1];
         for (size_t run = 0; run < runs; ++run) {
             if (runRows_[run].second < top || runRows_[run].first >= bottom) continue;
             const size_t end = std::min(count, (run + 1) * kRunSegments);

@@ -26,4 +26,7 @@ private:
     EngineOptions options_;
     // The first and last row of each run of segments of a batch, kept between batches.
     std::vector<std::pair<int16_t, int16_t>> runRows_;
+    // Segments that start in each canvas row, a set a thread, and the first row of each band.
+    std::vector<uint32_t> rowCounts_;
+    std::vector<int> bandTops_;
 };

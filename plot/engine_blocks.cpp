@@ -313,8 +313,9 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     const DrawShape shape = shapeOf(source);
     if (shape.columns == 0) return;
     const size_t blockPoints =
-        std::clamp(static_cast<size_t>(threads) * 2 * kChunksPerThread * kChunkColumns,
-                   kFewestBlockPoints, kBlockPoints);
+        std::max(std::clamp(static_cast<size_t>(threads) * 2 * kChunksPerThread * kChunkColumns,
+                            kFewestBlockPoints, kBlockPoints),
+                 source.holdsHeights() && threads > 1 ? kHeldBlockPoints : 0);
     const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;

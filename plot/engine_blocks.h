@@ -55,6 +55,10 @@ public:
                                   double* scratch) const = 0;
     // Where the row's points stand. Called from several threads at once.
     virtual RowPlace place(const RowHandle& row) const = 0;
+
+    // Whether the source holds every height in memory already, so that the drawing pass may
+    // work in blocks of the same order of size: fewer blocks, fewer waits for the threads.
+    virtual bool holdsHeights() const { return false; }
 };
 
 // The box over every measured point that is not a hole, in the walk's order, as includePoint
@@ -75,4 +79,5 @@ constexpr size_t kChunkColumns = 128;
 constexpr size_t kChunksPerThread = 32;
 constexpr size_t kFewestBlockPoints = 8192;
 constexpr size_t kBlockPoints = 32768;
+constexpr size_t kHeldBlockPoints = size_t{1} << 20;
 constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;

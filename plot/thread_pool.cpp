@@ -18,6 +18,9 @@ constexpr auto kFinishWait = std::chrono::microseconds(10);
 // A woken worker wakes up to this many more while tickets are left, so that the wake-ups of a
 // large job spread like a tree instead of all costing the caller's time.
 constexpr int kWakesEach = 2;
+// Grabs of tasks a thread makes in a job, when it has enough tasks: enough that the threads end
+// close together, few enough that the shared counter is seldom touched.
+constexpr size_t kGrabsEach = 16;
 
 thread_local bool insideTask = false;
 
@@ -27,7 +30,7 @@ thread_local bool insideTask = false;
 // returned.
 class Workers {
 public:
-    void run(size_t count, int helpers, void (*call)(void*, size_t), void* context) {
+    void run(size_t count, size_t grain, int helpers, void (*call)(void*, size_t), void* context) {
         std::lock_guard<std::mutex> oneJob(jobMutex_);
         int wakes = 0;
         {
@@ -37,6 +40,7 @@ public:
             call_ = call;
             context_ = context;
             count_ = count;
+            grain_ = grain;
             next_.store(0, std::memory_order_relaxed);
             error_ = nullptr;
             tickets_ = helpers;
@@ -86,15 +90,24 @@ private:
         }
     }
 
-    // Takes the job's tasks one at a time until none is left.
+    // Takes the job's tasks a grain at a time until none is left.
     void work() {
         insideTask = true;
-        for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
-            try {
-                call_(context_, i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!error_) error_ = std::current_exception();
+        // Read once: the job does not change while its tasks run, and the counter's line is
+        // written by every thread at every grain.
+        const size_t count = count_;
+        const size_t grain = grain_;
+        void (*const call)(void*, size_t) = call_;
+        void* const context = context_;
+        for (size_t first; (first = next_.fetch_add(grain, std::memory_order_relaxed)) < count;) {
+            const size_t end = std::min(count, first + grain);
+            for (size_t i = first; i < end; ++i) {
+                try {
+                    call(context, i);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!error_) error_ = std::current_exception();
+                }
             }
         }
         insideTask = false;
@@ -116,7 +129,9 @@ private:
     void (*call_)(void*, size_t) = nullptr;
     void* context_ = nullptr;
     size_t count_ = 0;
-    std::atomic<size_t> next_{0};
+    size_t grain_ = 1;  // tasks taken at a time
+    // On a cache line of its own, which every taken task writes.
+    alignas(64) std::atomic<size_t> next_{0};
 };
 
 // Never destroyed: the end of the process takes the sleeping workers with it, where joining them
@@ -148,5 +163,8 @@ void runTasks(size_t count, int threads, size_t tasksPerThread, void (*call)(voi
         for (size_t i = 0; i < count; ++i) call(context, i);
         return;
     }
-    workers().run(count, static_cast<int>(wanted - 1), call, context);
+    // Tasks are taken a few at a time, about kGrabsEach grabs a thread: a task can be as short as
+    // a microsecond, and the shared counter costs more than that when every thread takes each.
+    const size_t grain = std::max<size_t>(1, count / (wanted * kGrabsEach));
+    workers().run(count, grain, static_cast<int>(wanted - 1), call, context);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -73,3 +74,48 @@ TEST(CanvasSink, DrawsAsLinesOneByOne) {
     }
 }
 }  // namespace
+
+// Batches large enough to be drawn by bands: spread over the canvas, crowded into a few rows
+// (where the bands are cut thin), in a single row, and off the canvas altogether.
+TEST(CanvasSink, LargeBatchesByBandsDrawAsLinesOneByOne) {
+    std::mt19937_64 random(77);
+    const int width = 640, height = 480;
+    std::vector<Segment> spread = randomSegments(random, width, height, 70000);
+    std::vector<Segment> crowded = spread;
+    std::uniform_int_distribution<int> row(200, 203), column(0, width - 1), step(-1, 1);
+    for (size_t i = 0; i < crowded.size(); i += 8) {
+        if (i % 64 == 0) continue;  // a few of the spread ones stay among them
+        for (size_t j = i; j < std::min(crowded.size(), i + 7); ++j) {
+            Segment& s = crowded[j];
+            s.x1 = static_cast<int16_t>(column(random));
+            s.y1 = static_cast<int16_t>(row(random));
+            s.x2 = static_cast<int16_t>(s.x1 + step(random));
+            s.y2 = static_cast<int16_t>(s.y1 + step(random));
+        }
+    }
+    std::vector<Segment> oneRow = spread, offCanvas = spread;
+    for (Segment& s : oneRow) s.y1 = s.y2 = 479;
+    for (Segment& s : offCanvas) {
+        s.y1 = static_cast<int16_t>(-5 - (s.y1 & 7));
+        s.y2 = static_cast<int16_t>(s.y1 - 3);
+    }
+    const std::vector<Segment>* cases[] = {&spread, &crowded, &oneRow, &offCanvas};
+    for (size_t c = 0; c < 4; ++c) {
+        const std::vector<Segment>* segments = cases[c];
+        Canvas expected(width, height);
+        for (const Segment& s : *segments) {
+            rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
+                          static_cast<uint8_t>(s.color & 0xFF));
+        }
+        for (int threads : {2, 3, 7, 15}) {
+            Canvas canvas(width, height);
+            EngineOptions options;
+            options.threads = threads;
+            CanvasSink sink(canvas, 0xFF, options);
+            sink.draw(segments->data(), 40000);
+            sink.draw(segments->data() + 40000, segments->size() - 40000);
+            ASSERT_EQ(canvas.pixels, expected.pixels)
+                << "case " << c << ", " << threads << " threads";
+        }
+    }
+}
