@@ -119,3 +119,29 @@ TEST(CanvasSink, LargeBatchesByBandsDrawAsLinesOneByOne) {
         }
     }
 }
+
+// More large batches than the layers' marks have values: the marks of old batches must not pass
+// for new ones once they go round.
+TEST(CanvasSink, ManyLargeBatchesDrawAsLinesOneByOne) {
+    std::mt19937_64 random(5);
+    const int width = 48, height = 40;
+    const size_t batch = 16384, batches = 300;
+    const std::vector<Segment> segments = randomSegments(random, width, height, batch * batches);
+    for (const uint8_t mask : {uint8_t{0x0F}, uint8_t{0xFF}}) {
+        Canvas expected(width, height);
+        Canvas canvas(width, height);
+        EngineOptions options;
+        options.threads = 3;
+        CanvasSink sink(canvas, mask, options);
+        for (size_t b = 0; b < batches; ++b) {
+            const Segment* first = segments.data() + b * batch;
+            for (size_t i = 0; i < batch; ++i) {
+                const Segment& s = first[i];
+                rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
+                              static_cast<uint8_t>(s.color & mask));
+            }
+            sink.draw(first, batch);
+            ASSERT_EQ(canvas.pixels, expected.pixels) << "batch " << b;
+        }
+    }
+}
