@@ -18,6 +18,9 @@ constexpr size_t kSegmentsPerThread = 8192;
 constexpr size_t kLayerBytes = size_t{16} << 20;
 // Rows of the canvas a task of the merge.
 constexpr int kMergeRows = 8;
+// A layer is worth its merge when the batch holds this many segments a pixel of the canvas for
+// it: merging a pixel costs a small part of drawing a segment.
+constexpr size_t kSegmentsPerPixel = 4;
 
 // Whether both ends lie in the columns 0 to width - 1 and the rows top to bottom - 1, at most one
 // pixel apart on each axis: most segments of a fine grid on a small canvas.
@@ -40,8 +43,11 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
     const auto pixels = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
     const size_t most = pixels == 0 ? 0 : kLayerBytes / (2 * pixels);
-    const auto layers = static_cast<int>(std::min(
-        {static_cast<size_t>(threadCount(options_.threads)), count / kSegmentsPerThread, most}));
+    // Each layer costs a pass over the canvas to merge: a small batch takes fewer.
+    const size_t worth = pixels == 0 ? 0 : kSegmentsPerPixel * count / pixels;
+    const auto layers =
+        static_cast<int>(std::min({static_cast<size_t>(threadCount(options_.threads)),
+                                   count / kSegmentsPerThread, most, worth}));
     if (layers >= 2) {
         drawLayered(segments, count, layers);
         return;
@@ -80,11 +86,16 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
         return CanvasView{base + layer * pixels, view.width, view.height, view.width};
     };
     const auto stretches = static_cast<size_t>(layers);
+    layerRows_.resize(stretches);
     parallelFor(stretches, layers, [&](size_t layer) {
         const CanvasView colors = plane(colors_.get(), layer);
         const CanvasView stamps = plane(stamps_.get(), layer);
+        // The rows the layer's segments reach, at most: only those are merged.
+        int top = view.height, bottom = -1;
         for (size_t i = count * layer / stretches; i < count * (layer + 1) / stretches; ++i) {
             const Segment& s = segments[i];
+            top = std::min<int>(top, std::min(s.y1, s.y2));
+            bottom = std::max<int>(bottom, std::max(s.y1, s.y2));
             const auto color = static_cast<uint8_t>(s.color & mask);
             if (isTinyInside(s, view.width, 0, view.height)) {
                 drawTiny(colors, s, color);
@@ -95,17 +106,28 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
                 rasterizeLine(stamps, s.x1, s.y1, s.x2, s.y2, stamp);
             }
         }
+        layerRows_[layer] = {std::max(top, 0), std::min(bottom, view.height - 1)};
     });
-    const auto rows = static_cast<size_t>(view.height);
-    const size_t tasks = (rows + kMergeRows - 1) / kMergeRows;
+    int first = view.height, last = -1;
+    for (const auto& [top, bottom] : layerRows_) {
+        first = std::min(first, top);
+        last = std::max(last, bottom);
+    }
+    if (first > last) return;
+    const auto begin = static_cast<size_t>(first);
+    const auto end = static_cast<size_t>(last) + 1;
+    const size_t tasks = (end - begin + kMergeRows - 1) / kMergeRows;
     parallelFor(tasks, layers, [&](size_t task) {
-        const size_t top = task * kMergeRows;
-        const size_t bottom = std::min(rows, top + kMergeRows);
+        const size_t top = begin + task * kMergeRows;
+        const size_t bottom = std::min(end, top + kMergeRows);
         const auto width = static_cast<size_t>(view.width);
         for (size_t layer = 0; layer < stretches; ++layer) {
             const uint8_t* colors = colors_.get() + layer * pixels;
             const uint8_t* stamps = stamps_.get() + layer * pixels;
-            for (size_t y = top; y < bottom; ++y) {
+            const auto from = std::max<size_t>(top, static_cast<size_t>(layerRows_[layer].first));
+            const auto to = std::min<size_t>(
+                bottom, static_cast<size_t>(std::max(0, layerRows_[layer].second + 1)));
+            for (size_t y = from; y < to; ++y) {
                 uint8_t* out = view.pixels + y * static_cast<size_t>(view.pitch);
                 const uint8_t* c = colors + y * width;
                 const uint8_t* m = stamps + y * width;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "plot/engine.h"
 #include "raster/canvas.h"
@@ -30,4 +32,5 @@ private:
     std::unique_ptr<uint8_t[]> colors_;
     std::unique_ptr<uint8_t[]> stamps_;
     uint8_t stamp_ = 0;
+    std::vector<std::pair<int, int>> layerRows_;  // the rows each layer wrote, at most
 };

@@ -78,6 +78,6 @@ constexpr size_t kChunkColumns = 128;
 // The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
 constexpr size_t kChunksPerThread = 32;
 constexpr size_t kFewestBlockPoints = 8192;
-constexpr size_t kBlockPoints = 32768;
+constexpr size_t kBlockPoints = size_t{1} << 18;
 constexpr size_t kHeldBlockPoints = size_t{1} << 20;
 constexpr size_t kMeasureBlockPoints = 16 * kBlockPoints;

@@ -5,7 +5,8 @@
 #include <cstring>
 
 namespace {
-constexpr size_t kReadBytes = size_t{1} << 16;
+// Large reads: every refill moves the line it cuts to the front of the buffer.
+constexpr size_t kReadBytes = size_t{1} << 20;
 constexpr const char* kNulReason =
     "a NUL byte: this is not a text file (for a NumPy array, save it with numpy.save)";
 }  // namespace
