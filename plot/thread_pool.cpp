@@ -18,7 +18,7 @@ namespace {
 // sleeps: they are usually a few microseconds from the end, and a sleep adds a wake-up's delay.
 constexpr auto kFinishWait = std::chrono::microseconds(10);
 // How long a worker done with a job looks for the next before it sleeps.
-constexpr auto kLinger = std::chrono::microseconds(300);
+constexpr auto kLinger = std::chrono::microseconds(60);
 // A woken worker wakes up to this many more while tickets are left, so that the wake-ups of a
 // large job spread like a tree instead of all costing the caller's time.
 constexpr int kWakesEach = 2;
