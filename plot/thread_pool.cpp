@@ -52,7 +52,7 @@ public:
             wakes = std::min(helpers - awake, kWakesEach);
             unwoken_.store(helpers - awake - wakes, std::memory_order_relaxed);
             // Published under the mutex, so that a worker about to sleep sees them or is woken.
-            state_.store(pack(helpers, 0), std::memory_order_release);
+            state_.store(pack(static_cast<uint32_t>(helpers), 0), std::memory_order_release);
         }
         for (int i = 0; i < wakes; ++i) wake_.notify_one();
         work();
