@@ -33,7 +33,7 @@ bool LineReader::fail(const std::string& reason) {
 // Appends one read to the unread text, moving it to the front first; false at the end.
 bool LineReader::fill() {
     if (atEnd_) return false;
-    if (begin_ > 0) {
+    if (begin_ > 0 && !keep_) {
         buffer_.erase(0, begin_);
         end_ -= begin_;
         begin_ = 0;
@@ -66,6 +66,18 @@ bool LineReader::fill() {
         return false;
     }
     return got > 0;
+}
+
+std::string LineReader::takeText(std::string room) {
+    // As much room as this text took, so that the next does not grow by copying itself.
+    room.reserve(buffer_.capacity());
+    room.assign(buffer_, begin_, end_ - begin_);
+    std::string kept = std::move(buffer_);
+    kept.resize(begin_);
+    buffer_ = std::move(room);
+    end_ -= begin_;
+    begin_ = 0;
+    return kept;
 }
 
 bool LineReader::next(std::string_view& line) {

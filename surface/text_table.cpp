@@ -111,6 +111,7 @@ public:
     Gatherer(LineReader& reader, const std::string& name, size_t columns, int blankRun,
              long long rows)
         : reader_(reader), name_(name), columns_(columns), blankRun_(blankRun), rows_(rows) {
+        reader_.keepText();
         if (threadCount(0) < 2) return;
         try {
             thread_ = std::thread([this] { run(); });
@@ -153,10 +154,16 @@ private:
         return name_ + ":" + std::to_string(number) + ": ";
     }
 
-    // Fills one batch; true when it is the last.
+    // Fills one batch, its lines where the reader read them; true when it is the last.
     bool gatherOne(Batch& batch) {
+        const bool last = gatherLines(batch);
+        batch.text = reader_.takeText(std::move(batch.text));
+        return last;
+    }
+
+    bool gatherLines(Batch& batch) {
         std::string_view line;
-        while (batch.text.size() < kBatchBytes) {
+        for (size_t bytes = 0; bytes < kBatchBytes;) {
             if (!reader_.next(line)) return true;
             std::string_view content = line;
             if (isBlankLine(content)) {
@@ -180,8 +187,9 @@ private:
                                    std::to_string(kMaxTableNumbers) + " numbers";
                 return true;
             }
-            batch.lines.push_back({batch.text.size(), content.size(), reader_.lineNumber()});
-            batch.text.append(content);
+            batch.lines.push_back(
+                {reader_.offsetOf(content), content.size(), reader_.lineNumber()});
+            bytes += line.size() + 1;
             ++rows_;
         }
         return false;
