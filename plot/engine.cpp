@@ -51,7 +51,7 @@ std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
 class KeptSource final : public MeshSource {
 public:
     explicit KeptSource(const KeptMesh& mesh) : mesh_(mesh) {}
-    bool holdsHeights() const override { return true; }
+    size_t mostBlockPoints() const override { return kHeldBlockPoints; }
     size_t columns() const override { return mesh_.xs.size(); }
     size_t measuredColumns() const override { return mesh_.measuredColumns; }
     bool leadingColumn() const override { return mesh_.leadingColumn; }
@@ -94,7 +94,7 @@ class MatrixSource final : public MeshSource {
 public:
     explicit MatrixSource(const HeightMatrix& matrix)
         : matrix_(matrix), xs_(matrixColumns(matrix)) {}
-    bool holdsHeights() const override { return true; }
+    size_t mostBlockPoints() const override { return kHeldBlockPoints; }
     size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return true; }

@@ -273,6 +273,10 @@ size_t closeUp(const DrawShape& shape, size_t n, BlockBuffers& b) {
 }
 }  // namespace
 
+size_t MeshSource::mostBlockPoints() const {
+    return kBlockPoints;
+}
+
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
     const size_t measured = source.measuredColumns();
@@ -322,10 +326,12 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
               SegmentSink& sink, int threads) {
     const DrawShape shape = shapeOf(source);
     if (shape.columns == 0) return;
+    const size_t most = source.mostBlockPoints();
     const size_t blockPoints =
-        std::max(std::clamp(static_cast<size_t>(threads) * 2 * kChunksPerThread * kChunkColumns,
-                            kFewestBlockPoints, kBlockPoints),
-                 source.holdsHeights() && threads > 1 ? kHeldBlockPoints : 0);
+        threads > 1 && most > kBlockPoints
+            ? most
+            : std::clamp(static_cast<size_t>(threads) * 4 * kChunksPerThread * kChunkColumns,
+                         kFewestBlockPoints, most);
     const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;
