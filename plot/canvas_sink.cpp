@@ -66,18 +66,22 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
 void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) {
     const CanvasView view = canvas_.view();
     const auto pixels = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
+    // Sixteen colours leave room for the stamp in the same byte, high bits over colour bits: one
+    // plane a layer, half the memory to write and to merge.
+    const bool packed = colorMask_ <= 0x0F;
     if (layers > layerCount_ || pixels != layerPixels_) {
         // A stamp of 0 marks no batch.
         const size_t bytes = static_cast<size_t>(layers) * pixels;
-        colors_.reset(new uint8_t[bytes]);
-        stamps_.reset(new uint8_t[bytes]());
+        colors_.reset(packed ? new uint8_t[bytes]() : new uint8_t[bytes]);
+        stamps_.reset(packed ? nullptr : new uint8_t[bytes]());
         layerCount_ = layers;
         layerPixels_ = pixels;
         stamp_ = 0;
     }
-    if (++stamp_ == 0) {
-        // The stamps went round: those left from 255 batches ago would pass for this one's.
-        std::fill_n(stamps_.get(), static_cast<size_t>(layerCount_) * pixels, uint8_t{0});
+    uint8_t* const stampPlanes = packed ? colors_.get() : stamps_.get();
+    if (++stamp_ > (packed ? 15 : 255) || stamp_ == 0) {
+        // The stamps went round: those left from a round ago would pass for this batch's.
+        std::fill_n(stampPlanes, static_cast<size_t>(layerCount_) * pixels, uint8_t{0});
         stamp_ = 1;
     }
     const uint8_t stamp = stamp_;
@@ -89,7 +93,7 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
     layerRows_.resize(stretches);
     parallelFor(stretches, layers, [&](size_t layer) {
         const CanvasView colors = plane(colors_.get(), layer);
-        const CanvasView stamps = plane(stamps_.get(), layer);
+        const CanvasView stamps = plane(stampPlanes, layer);
         // The rows the layer's segments reach, at most: only those are merged.
         int top = view.height, bottom = -1;
         for (size_t i = count * layer / stretches; i < count * (layer + 1) / stretches; ++i) {
@@ -97,7 +101,14 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
             top = std::min<int>(top, std::min(s.y1, s.y2));
             bottom = std::max<int>(bottom, std::max(s.y1, s.y2));
             const auto color = static_cast<uint8_t>(s.color & mask);
-            if (isTinyInside(s, view.width, 0, view.height)) {
+            if (packed) {
+                const auto value = static_cast<uint8_t>(stamp << 4 | color);
+                if (isTinyInside(s, view.width, 0, view.height)) {
+                    drawTiny(colors, s, value);
+                } else {
+                    rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, value);
+                }
+            } else if (isTinyInside(s, view.width, 0, view.height)) {
                 drawTiny(colors, s, color);
                 drawTiny(stamps, s, stamp);
             } else {
@@ -123,7 +134,7 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
         const auto width = static_cast<size_t>(view.width);
         for (size_t layer = 0; layer < stretches; ++layer) {
             const uint8_t* colors = colors_.get() + layer * pixels;
-            const uint8_t* stamps = stamps_.get() + layer * pixels;
+            const uint8_t* stamps = stampPlanes + layer * pixels;
             const auto from = std::max<size_t>(top, static_cast<size_t>(layerRows_[layer].first));
             const auto to = std::min<size_t>(
                 bottom, static_cast<size_t>(std::max(0, layerRows_[layer].second + 1)));
@@ -131,7 +142,13 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
                 uint8_t* out = view.pixels + y * static_cast<size_t>(view.pitch);
                 const uint8_t* c = colors + y * width;
                 const uint8_t* m = stamps + y * width;
-                for (size_t x = 0; x < width; ++x) out[x] = m[x] == stamp ? c[x] : out[x];
+                if (packed) {
+                    for (size_t x = 0; x < width; ++x) {
+                        out[x] = c[x] >> 4 == stamp ? static_cast<uint8_t>(c[x] & 0x0F) : out[x];
+                    }
+                } else {
+                    for (size_t x = 0; x < width; ++x) out[x] = m[x] == stamp ? c[x] : out[x];
+                }
             }
         }
     });

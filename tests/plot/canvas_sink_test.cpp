@@ -75,9 +75,9 @@ TEST(CanvasSink, DrawsAsLinesOneByOne) {
 }
 }  // namespace
 
-// Batches large enough to be drawn by bands: spread over the canvas, crowded into a few rows
-// (where the bands are cut thin), in a single row, and off the canvas altogether.
-TEST(CanvasSink, LargeBatchesByBandsDrawAsLinesOneByOne) {
+// Batches large enough to be drawn in layers: spread over the canvas, crowded into a few rows,
+// in a single row, and off the canvas altogether.
+TEST(CanvasSink, LargeBatchesInLayersDrawAsLinesOneByOne) {
     std::mt19937_64 random(77);
     const int width = 640, height = 480;
     std::vector<Segment> spread = randomSegments(random, width, height, 70000);
@@ -102,20 +102,22 @@ TEST(CanvasSink, LargeBatchesByBandsDrawAsLinesOneByOne) {
     const std::vector<Segment>* cases[] = {&spread, &crowded, &oneRow, &offCanvas};
     for (size_t c = 0; c < 4; ++c) {
         const std::vector<Segment>* segments = cases[c];
-        Canvas expected(width, height);
-        for (const Segment& s : *segments) {
-            rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
-                          static_cast<uint8_t>(s.color & 0xFF));
-        }
-        for (int threads : {2, 3, 7, 15}) {
-            Canvas canvas(width, height);
-            EngineOptions options;
-            options.threads = threads;
-            CanvasSink sink(canvas, 0xFF, options);
-            sink.draw(segments->data(), 40000);
-            sink.draw(segments->data() + 40000, segments->size() - 40000);
-            ASSERT_EQ(canvas.pixels, expected.pixels)
-                << "case " << c << ", " << threads << " threads";
+        for (const uint8_t mask : {uint8_t{0x0F}, uint8_t{0xFF}}) {
+            Canvas expected(width, height);
+            for (const Segment& s : *segments) {
+                rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
+                              static_cast<uint8_t>(s.color & mask));
+            }
+            for (int threads : {2, 3, 7, 15}) {
+                Canvas canvas(width, height);
+                EngineOptions options;
+                options.threads = threads;
+                CanvasSink sink(canvas, mask, options);
+                sink.draw(segments->data(), 40000);
+                sink.draw(segments->data() + 40000, segments->size() - 40000);
+                ASSERT_EQ(canvas.pixels, expected.pixels)
+                    << "case " << c << ", mask " << int{mask} << ", " << threads << " threads";
+            }
         }
     }
 }
