@@ -367,7 +367,7 @@ TEST(DataFile, ReadsLongLinesAcrossReadsAndBatches) {
     for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < columns; j += 331) {
             const double expected = std::stod(std::to_string(k) + "." + std::to_string(j % 997));
-            ASSERT_EQ(g.matrix.heights[static_cast<size_t>(k) * columns + j], expected)
+            ASSERT_EQ(g.matrix.heights[static_cast<size_t>(k * columns + j)], expected)
                 << "row " << k << ", column " << j;
         }
     }
