@@ -210,8 +210,10 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
 
     const size_t chunks = (mesh.xs.size() + kChunkColumns - 1) / kChunkColumns;
     const int threads = threadCount(options.threads);
-    // The rows are made on the workers too, so that the page faults of their fresh memory do not
-    // all fall on the calling thread.
+    // The rows are allocated on the calling thread, which grows one heap for them all (threads
+    // that grow heaps of their own wait on one another for the address space), and filled on
+    // the workers, so that the page faults of their fresh memory do not all fall on one thread.
+    for (VertexRow& row : mesh.vertexRows) row.heights.reserve(mesh.xs.size());
     parallelFor(mesh.vertexRows.size(), threads, (kChunksPerThread + chunks - 1) / chunks,
                 [&](size_t r) { mesh.vertexRows[r].heights.resize(mesh.xs.size()); });
     parallelFor(mesh.vertexRows.size() * chunks, threads, kChunksPerThread, [&](size_t item) {
