@@ -1,8 +1,7 @@
-// CanvasSink: a batch drawn by horizontal bands of the canvas. Every band goes through the whole
-// batch, a run of segments at a time, and draws the segments that reach it, clipped to its own
-// rows. Each band thus draws every
-// segment that reaches it in the batch's order, so every pixel gets the colour of the last
-// segment through it, as drawing the segments one by one would give.
+// CanvasSink: a large batch cut into stretches, each drawn in order by a thread of its own into a
+// layer of its own, which marks the pixels it wrote; then every pixel of the canvas takes its
+// colour from the last layer that wrote it. A pixel thus gets the colour of the last segment
+// through it, as drawing the segments one by one would give.
 #include "plot/canvas_sink.h"
 
 #include <algorithm>
@@ -15,11 +14,13 @@ namespace {
 // The fewest segments of a batch worth a thread of their own: waking a worker for fewer would
 // cost more than it saves.
 constexpr size_t kSegmentsPerThread = 8192;
-// Segments whose rows are looked at together, and the fewest such runs worth a thread.
-constexpr size_t kRunSegments = 32;
-constexpr size_t kRunsPerThread = 512;
-// Bands of fewer rows cost more in segments drawn twice than they gain in balance.
-constexpr int kFewestBandRows = 8;
+// The most memory the layers take: a huge canvas is drawn in fewer stretches.
+constexpr size_t kLayerBytes = size_t{16} << 20;
+// Rows of the canvas a task of the merge.
+constexpr int kMergeRows = 8;
+// A layer is worth its merge when the batch holds this many segments a pixel of the canvas for
+// it: merging a pixel costs a small part of drawing a segment.
+constexpr size_t kSegmentsPerPixel = 4;
 
 // Whether both ends lie in the columns 0 to width - 1 and the rows top to bottom - 1, at most one
 // pixel apart on each axis: most segments of a fine grid on a small canvas.
@@ -40,55 +41,113 @@ CanvasSink::CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& o
 
 void CanvasSink::draw(const Segment* segments, size_t count) {
     const CanvasView view = canvas_.view();
-    const int threads = static_cast<int>(std::min<size_t>(
-        static_cast<size_t>(threadCount(options_.threads)), count / kSegmentsPerThread));
-    const int bands = std::min(2 * threads, std::max(1, view.height / kFewestBandRows));
-    if (threads <= 1 || bands <= 1) {
-        for (size_t i = 0; i < count; ++i) {
-            const Segment& s = segments[i];
-            const auto color = static_cast<uint8_t>(s.color & colorMask_);
-            if (isTinyInside(s, view.width, 0, view.height)) {
-                drawTiny(view, s, color);
-            } else {
-                rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
-            }
-        }
+    const auto pixels = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
+    const size_t most = pixels == 0 ? 0 : kLayerBytes / (2 * pixels);
+    // Each layer costs a pass over the canvas to merge: a small batch takes fewer.
+    const size_t worth = pixels == 0 ? 0 : kSegmentsPerPixel * count / pixels;
+    const auto layers =
+        static_cast<int>(std::min({static_cast<size_t>(threadCount(options_.threads)),
+                                   count / kSegmentsPerThread, most, worth}));
+    if (layers >= 2) {
+        drawLayered(segments, count, layers);
         return;
     }
-    drawBanded(segments, count, bands, threads);
+    for (size_t i = 0; i < count; ++i) {
+        const Segment& s = segments[i];
+        const auto color = static_cast<uint8_t>(s.color & colorMask_);
+        if (isTinyInside(s, view.width, 0, view.height)) {
+            drawTiny(view, s, color);
+        } else {
+            rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
+        }
+    }
 }
 
-void CanvasSink::drawBanded(const Segment* segments, size_t count, int bands, int threads) {
+void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) {
     const CanvasView view = canvas_.view();
-    const int bandRows = (view.height + bands - 1) / bands;
+    const auto pixels = static_cast<size_t>(view.width) * static_cast<size_t>(view.height);
+    // Sixteen colours leave room for the stamp in the same byte, high bits over colour bits: one
+    // plane a layer, half the memory to write and to merge.
+    const bool packed = colorMask_ <= 0x0F;
+    if (layers > layerCount_ || pixels != layerPixels_) {
+        // A stamp of 0 marks no batch.
+        const size_t bytes = static_cast<size_t>(layers) * pixels;
+        colors_.reset(packed ? new uint8_t[bytes]() : new uint8_t[bytes]);
+        stamps_.reset(packed ? nullptr : new uint8_t[bytes]());
+        layerCount_ = layers;
+        layerPixels_ = pixels;
+        stamp_ = 0;
+    }
+    uint8_t* const stampPlanes = packed ? colors_.get() : stamps_.get();
+    if (++stamp_ > (packed ? 15 : 255) || stamp_ == 0) {
+        // The stamps went round: those left from a round ago would pass for this batch's.
+        std::fill_n(stampPlanes, static_cast<size_t>(layerCount_) * pixels, uint8_t{0});
+        stamp_ = 1;
+    }
+    const uint8_t stamp = stamp_;
     const uint8_t mask = colorMask_;
-    // The rows each run of segments spans: neighbouring segments of a batch lie near one another,
-    // so a band passes over most runs at a glance and looks only into the runs that reach it.
-    const size_t runs = (count + kRunSegments - 1) / kRunSegments;
-    runRows_.resize(runs);
-    parallelFor(runs, threads, kRunsPerThread, [&](size_t run) {
-        const size_t end = std::min(count, (run + 1) * kRunSegments);
-        int16_t top = INT16_MAX, bottom = INT16_MIN;
-        for (size_t i = run * kRunSegments; i < end; ++i) {
-            top = std::min({top, segments[i].y1, segments[i].y2});
-            bottom = std::max({bottom, segments[i].y1, segments[i].y2});
-        }
-        runRows_[run] = {top, bottom};
-    });
-    parallelFor(static_cast<size_t>(bands), threads, [&](size_t band) {
-        const int top = static_cast<int>(band) * bandRows;
-        const int bottom = std::min(view.height, top + bandRows);
-        for (size_t run = 0; run < runs; ++run) {
-            if (runRows_[run].second < top || runRows_[run].first >= bottom) continue;
-            const size_t end = std::min(count, (run + 1) * kRunSegments);
-            for (size_t i = run * kRunSegments; i < end; ++i) {
-                const Segment& s = segments[i];
-                if (std::max(s.y1, s.y2) < top || std::min(s.y1, s.y2) >= bottom) continue;
-                const auto color = static_cast<uint8_t>(s.color & mask);
-                if (isTinyInside(s, view.width, top, bottom)) {
-                    drawTiny(view, s, color);
+    const auto plane = [&](uint8_t* base, size_t layer) {
+        return CanvasView{base + layer * pixels, view.width, view.height, view.width};
+    };
+    const auto stretches = static_cast<size_t>(layers);
+    layerRows_.resize(stretches);
+    parallelFor(stretches, layers, [&](size_t layer) {
+        const CanvasView colors = plane(colors_.get(), layer);
+        const CanvasView stamps = plane(stampPlanes, layer);
+        // The rows the layer's segments reach, at most: only those are merged.
+        int top = view.height, bottom = -1;
+        for (size_t i = count * layer / stretches; i < count * (layer + 1) / stretches; ++i) {
+            const Segment& s = segments[i];
+            top = std::min<int>(top, std::min(s.y1, s.y2));
+            bottom = std::max<int>(bottom, std::max(s.y1, s.y2));
+            const auto color = static_cast<uint8_t>(s.color & mask);
+            if (packed) {
+                const auto value = static_cast<uint8_t>(stamp << 4 | color);
+                if (isTinyInside(s, view.width, 0, view.height)) {
+                    drawTiny(colors, s, value);
                 } else {
-                    rasterizeLineInRows(view, s.x1, s.y1, s.x2, s.y2, color, top, bottom);
+                    rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, value);
+                }
+            } else if (isTinyInside(s, view.width, 0, view.height)) {
+                drawTiny(colors, s, color);
+                drawTiny(stamps, s, stamp);
+            } else {
+                // The same rule sets the same pixels in both planes.
+                rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, color);
+                rasterizeLine(stamps, s.x1, s.y1, s.x2, s.y2, stamp);
+            }
+        }
+        layerRows_[layer] = {std::max(top, 0), std::min(bottom, view.height - 1)};
+    });
+    int first = view.height, last = -1;
+    for (const auto& [top, bottom] : layerRows_) {
+        first = std::min(first, top);
+        last = std::max(last, bottom);
+    }
+    if (first > last) return;
+    const auto begin = static_cast<size_t>(first);
+    const auto end = static_cast<size_t>(last) + 1;
+    const size_t tasks = (end - begin + kMergeRows - 1) / kMergeRows;
+    parallelFor(tasks, layers, [&](size_t task) {
+        const size_t top = begin + task * kMergeRows;
+        const size_t bottom = std::min(end, top + kMergeRows);
+        const auto width = static_cast<size_t>(view.width);
+        for (size_t layer = 0; layer < stretches; ++layer) {
+            const uint8_t* colors = colors_.get() + layer * pixels;
+            const uint8_t* stamps = stampPlanes + layer * pixels;
+            const auto from = std::max<size_t>(top, static_cast<size_t>(layerRows_[layer].first));
+            const auto to = std::min<size_t>(
+                bottom, static_cast<size_t>(std::max(0, layerRows_[layer].second + 1)));
+            for (size_t y = from; y < to; ++y) {
+                uint8_t* out = view.pixels + y * static_cast<size_t>(view.pitch);
+                const uint8_t* c = colors + y * width;
+                const uint8_t* m = stamps + y * width;
+                if (packed) {
+                    for (size_t x = 0; x < width; ++x) {
+                        out[x] = c[x] >> 4 == stamp ? static_cast<uint8_t>(c[x] & 0x0F) : out[x];
+                    }
+                } else {
+                    for (size_t x = 0; x < width; ++x) out[x] = m[x] == stamp ? c[x] : out[x];
                 }
             }
         }

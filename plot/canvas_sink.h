@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,16 +15,22 @@ class CanvasSink final : public SegmentSink {
 public:
     CanvasSink(Canvas& canvas, uint8_t colorMask, const EngineOptions& options = {});
 
-    // Draws the batch before it returns; a large one by bands of the canvas on the engine's
-    // threads (options.threads), with the same pixels as one segment after another.
+    // Draws the batch before it returns; a large one in stretches on the engine's threads
+    // (options.threads), with the same pixels as one segment after another.
     void draw(const Segment* segments, size_t count) override;
 
 private:
-    void drawBanded(const Segment* segments, size_t count, int bands, int threads);
+    void drawLayered(const Segment* segments, size_t count, int layers);
 
     Canvas& canvas_;
     uint8_t colorMask_;
     EngineOptions options_;
-    // The first and last row of each run of segments of a batch, kept between batches.
-    std::vector<std::pair<int16_t, int16_t>> runRows_;
+    // Kept between batches: a layer a stretch, each a plane of colours and a plane of the batch
+    // number (its low bits) that last wrote each pixel, and that number.
+    int layerCount_ = 0;
+    size_t layerPixels_ = 0;
+    std::unique_ptr<uint8_t[]> colors_;
+    std::unique_ptr<uint8_t[]> stamps_;
+    uint8_t stamp_ = 0;
+    std::vector<std::pair<int, int>> layerRows_;  // the rows each layer wrote, at most
 };

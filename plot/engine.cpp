@@ -51,6 +51,7 @@ std::vector<double> walkColumns(const AxisRange& xr, size_t& measured) {
 class KeptSource final : public MeshSource {
 public:
     explicit KeptSource(const KeptMesh& mesh) : mesh_(mesh) {}
+    size_t mostBlockPoints() const override { return kHeldBlockPoints; }
     size_t columns() const override { return mesh_.xs.size(); }
     size_t measuredColumns() const override { return mesh_.measuredColumns; }
     bool leadingColumn() const override { return mesh_.leadingColumn; }
@@ -93,6 +94,7 @@ class MatrixSource final : public MeshSource {
 public:
     explicit MatrixSource(const HeightMatrix& matrix)
         : matrix_(matrix), xs_(matrixColumns(matrix)) {}
+    size_t mostBlockPoints() const override { return kHeldBlockPoints; }
     size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return true; }
@@ -208,8 +210,10 @@ KeptMesh keepSampled(const SampledSurface& sampled, const EngineOptions& options
 
     const size_t chunks = (mesh.xs.size() + kChunkColumns - 1) / kChunkColumns;
     const int threads = threadCount(options.threads);
-    // The rows are made on the workers too, so that the page faults of their fresh memory do not
-    // all fall on the calling thread.
+    // The rows are allocated on the calling thread, which grows one heap for them all (threads
+    // that grow heaps of their own wait on one another for the address space), and filled on
+    // the workers, so that the page faults of their fresh memory do not all fall on one thread.
+    for (VertexRow& row : mesh.vertexRows) row.heights.reserve(mesh.xs.size());
     parallelFor(mesh.vertexRows.size(), threads, (kChunksPerThread + chunks - 1) / chunks,
                 [&](size_t r) { mesh.vertexRows[r].heights.resize(mesh.xs.size()); });
     parallelFor(mesh.vertexRows.size() * chunks, threads, kChunksPerThread, [&](size_t item) {

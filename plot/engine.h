@@ -73,10 +73,10 @@ public:
 
 struct EngineOptions {
     int threads = 0;  // 0: one per core; 1: the calling thread alone
-    // A sampled grid of at most this many vertices is evaluated once and its heights kept for
-    // both passes; a larger one is streamed in blocks of rows, each pass evaluating every
-    // distinct point once, so that memory stays flat however large the grid.
-    size_t keptPoints = size_t{1} << 17;
+    // A sampled grid of at most this many vertices (64 MB of heights) is evaluated once and its
+    // heights kept for both passes; a larger one is streamed in blocks of rows, each pass
+    // evaluating every distinct point once, so that memory stays flat however large the grid.
+    size_t keptPoints = size_t{1} << 23;
 };
 
 // Measures and draws as the two passes do: the box over every measured point that is not a

@@ -95,21 +95,31 @@ struct MapRow {
     size_t firstColumn;
 };
 
-// Room for values that are always written before they are read: it grows without being filled,
-// so that fresh pages are first touched by the tasks that write them, each on its own thread,
-// instead of all on the calling thread.
+// Room for values that are always written before they are read, its fresh pages touched once
+// by tasks that each take a stretch of whole page-table pages: the tasks that later fill it write
+// to interleaved places, and threads that fault pages under the same page-table page wait for
+// one another.
 template <typename T>
 class Room {
 public:
-    void reserve(size_t count) {
+    void reserve(size_t count, int threads) {
         if (count <= capacity_) return;
         data_.reset(new T[count]);
         capacity_ = count;
+        auto* bytes = reinterpret_cast<unsigned char*>(data_.get());
+        const size_t size = count * sizeof(T);
+        parallelFor((size + kTableReach - 1) / kTableReach, threads, [&](size_t stretch) {
+            const size_t end = std::min(size, (stretch + 1) * kTableReach);
+            for (size_t at = stretch * kTableReach; at < end; at += kPageBytes) bytes[at] = 0;
+        });
     }
     T* data() { return data_.get(); }
     T& operator[](size_t i) { return data_[i]; }
 
 private:
+    // The memory one page-table page maps, and a page, on the usual systems.
+    static constexpr size_t kTableReach = size_t{2} << 20;
+    static constexpr size_t kPageBytes = 4096;
     std::unique_ptr<T[]> data_;
     size_t capacity_ = 0;
 };
@@ -172,17 +182,17 @@ DrawShape shapeOf(const MeshSource& source) {
 
 // Which rows of a block are mapped, into which buffer, and where each drawn row finds the row
 // above it: mapped in this block, the last row of the block before, or none.
-void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers& b) {
+void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers& b, int threads) {
     const size_t columns = shape.columns;
-    b.own.reserve(n * columns);
-    b.segments.reserve(n * shape.perRow);
+    b.own.reserve(n * columns, threads);
+    b.segments.reserve(n * shape.perRow, threads);
     b.written.resize(n * shape.cellChunks);
     b.above.resize(n);
     size_t separateRows = 0;
     for (size_t r = 0; r < n; ++r) {
         if (b.rows[r].hasAbove && !b.rows[r].aboveIsPrevious) ++separateRows;
     }
-    b.separate.reserve(separateRows * columns);
+    b.separate.reserve(separateRows * columns, threads);
     b.toMap.clear();
     for (size_t r = 0; r < n; ++r) b.toMap.push_back({b.rows[r].own, &b.own[r * columns], 0});
     size_t slot = 0;
@@ -263,6 +273,10 @@ size_t closeUp(const DrawShape& shape, size_t n, BlockBuffers& b) {
 }
 }  // namespace
 
+size_t MeshSource::mostBlockPoints() const {
+    return kBlockPoints;
+}
+
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
     const size_t measured = source.measuredColumns();
@@ -312,9 +326,12 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
               SegmentSink& sink, int threads) {
     const DrawShape shape = shapeOf(source);
     if (shape.columns == 0) return;
+    const size_t most = source.mostBlockPoints();
     const size_t blockPoints =
-        std::clamp(static_cast<size_t>(threads) * 2 * kChunksPerThread * kChunkColumns,
-                   kFewestBlockPoints, kBlockPoints);
+        threads > 1 && most > kBlockPoints
+            ? most
+            : std::clamp(static_cast<size_t>(threads) * 4 * kChunksPerThread * kChunkColumns,
+                         kFewestBlockPoints, most);
     const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;
@@ -323,7 +340,7 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
 
     source.restart();
     for (size_t n; (n = nextRows(source, b.rows, blockRows)) > 0;) {
-        planBlock(shape, n, haveCarried, b);
+        planBlock(shape, n, haveCarried, b, threads);
         mapPoints(source, shape, fitted, view, b.toMap, threads);
         joinSegments(shape, n, b, threads);
         const size_t total = closeUp(shape, n, b);

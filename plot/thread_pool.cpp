@@ -1,11 +1,13 @@
 // The shared workers: one job at a time, handed out as tickets so that a job has exactly as many
-// helpers as it asks for; a worker with no ticket sleeps on a condition variable.
+// helpers as it asks for; a worker with no ticket looks for one a moment, then sleeps on a
+// condition variable.
 #include "plot/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -15,52 +17,81 @@ namespace {
 // The caller, done with its own share, waits this long for its helpers' last tasks before it
 // sleeps: they are usually a few microseconds from the end, and a sleep adds a wake-up's delay.
 constexpr auto kFinishWait = std::chrono::microseconds(10);
+// How long a worker done with a job looks for the next before it sleeps.
+constexpr auto kLinger = std::chrono::microseconds(60);
 // A woken worker wakes up to this many more while tickets are left, so that the wake-ups of a
 // large job spread like a tree instead of all costing the caller's time.
 constexpr int kWakesEach = 2;
+// Grabs of tasks a thread makes in a job, when it has enough tasks: enough that the threads end
+// close together, few enough that the shared counter is seldom touched.
+constexpr size_t kGrabsEach = 16;
 
 thread_local bool insideTask = false;
 
-// A job is published with its tickets under the mutex; a worker takes a ticket and counts itself
-// as working in the same step, and the caller takes back the tickets left when its own share is
-// done, then waits for the working count to reach 0, so that no worker can join a job that has
-// returned.
+// A job's tickets and the workers inside it share one atomic word, so that taking a ticket and
+// counting oneself as working are one step, and so are the caller's taking back of the tickets
+// left and its look at who is still working: no worker can join a job that has returned. The
+// mutex guards only sleeping and waking, the threads and the first error.
 class Workers {
 public:
-    void run(size_t count, int helpers, void (*call)(void*, size_t), void* context) {
+    void run(size_t count, size_t grain, int helpers, void (*call)(void*, size_t), void* context) {
         std::lock_guard<std::mutex> oneJob(jobMutex_);
+        call_ = call;
+        context_ = context;
+        count_ = count;
+        grain_ = grain;
+        next_.store(0, std::memory_order_relaxed);
+        error_ = nullptr;
         int wakes = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             wanted_ = std::max(wanted_, helpers);
             startNextLocked();
-            call_ = call;
-            context_ = context;
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
-            error_ = nullptr;
-            tickets_ = helpers;
-            wakes = std::min(helpers, kWakesEach);
-            unwoken_ = helpers - wakes;
+            // Lingering workers take tickets without a wake-up.
+            const int awake = std::min(helpers, lingering_.load(std::memory_order_acquire));
+            wakes = std::min(helpers - awake, kWakesEach);
+            unwoken_.store(helpers - awake - wakes, std::memory_order_relaxed);
+            // Published under the mutex, so that a worker about to sleep sees them or is woken.
+            state_.store(pack(static_cast<uint32_t>(helpers), 0), std::memory_order_release);
         }
         for (int i = 0; i < wakes; ++i) wake_.notify_one();
         work();
-        std::unique_lock<std::mutex> lock(mutex_);
-        tickets_ = 0;
-        unwoken_ = 0;
-        if (working_ != 0) {
-            lock.unlock();
+        unwoken_.store(0, std::memory_order_relaxed);
+        uint64_t state = state_.load(std::memory_order_acquire);
+        while (!state_.compare_exchange_weak(state, pack(0, workingOf(state)),
+                                             std::memory_order_acq_rel)) {
+        }
+        if (workingOf(state) != 0) {
             const auto until = std::chrono::steady_clock::now() + kFinishWait;
-            while (working_.load() != 0 && std::chrono::steady_clock::now() < until) {
+            while (state_.load(std::memory_order_acquire) != 0 &&
+                   std::chrono::steady_clock::now() < until) {
                 std::this_thread::yield();
             }
-            lock.lock();
-            finished_.wait(lock, [&] { return working_ == 0; });
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return state_.load(std::memory_order_acquire) == 0; });
         }
         if (error_) std::rethrow_exception(error_);
     }
 
 private:
+    static uint64_t pack(uint32_t tickets, uint32_t working) {
+        return (uint64_t{tickets} << 32) | working;
+    }
+    static uint32_t ticketsOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
+    static uint32_t workingOf(uint64_t state) { return static_cast<uint32_t>(state); }
+
+    // A ticket of the job now running, counting this worker in, or false when none is left.
+    bool takeTicket() {
+        uint64_t state = state_.load(std::memory_order_acquire);
+        while (ticketsOf(state) > 0) {
+            if (state_.compare_exchange_weak(state, state - pack(1, 0) + 1,
+                                             std::memory_order_acq_rel)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Starting a thread takes tens of microseconds, so the caller starts only the first one, and
     // each new worker the next: the threads of a large first job come up while it runs.
     void startNextLocked() {
@@ -70,31 +101,73 @@ private:
     }
 
     void serve() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        startNextLocked();
-        for (;;) {
-            wake_.wait(lock, [&] { return tickets_ > 0; });
-            --tickets_;
-            ++working_;
-            const int wakes = std::min(unwoken_, kWakesEach);
-            unwoken_ -= wakes;
-            lock.unlock();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            startNextLocked();
+        }
+        for (bool justWorked = false;; justWorked = true) {
+            if (!(justWorked && linger()) && !takeTicket()) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                for (;;) {
+                    wake_.wait(lock, [&] {
+                        return ticketsOf(state_.load(std::memory_order_acquire)) > 0;
+                    });
+                    if (takeTicket()) break;
+                }
+            }
+            // Wakes up to kWakesEach of those the caller left asleep.
+            int unwoken = unwoken_.load(std::memory_order_relaxed);
+            int wakes = 0;
+            do {
+                wakes = std::min(unwoken, kWakesEach);
+            } while (wakes > 0 && !unwoken_.compare_exchange_weak(unwoken, unwoken - wakes,
+                                                                  std::memory_order_relaxed));
             for (int i = 0; i < wakes; ++i) wake_.notify_one();
             work();
-            lock.lock();
-            if (--working_ == 0) finished_.notify_one();
+            if (state_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_.notify_one();
+            }
         }
     }
 
-    // Takes the job's tasks one at a time until none is left.
+    // Watches for the next job for a while before sleeping: a plot runs its jobs back to back,
+    // a few hundred microseconds apart at most, and a loaded machine takes longer than that to
+    // wake a sleeping thread. True with a ticket taken.
+    bool linger() {
+        lingering_.fetch_add(1, std::memory_order_acq_rel);
+        const auto until = std::chrono::steady_clock::now() + kLinger;
+        bool taken = false;
+        for (int looks = 1;; ++looks) {
+            if (ticketsOf(state_.load(std::memory_order_acquire)) > 0 && takeTicket()) {
+                taken = true;
+                break;
+            }
+            if (looks % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::yield();
+        }
+        lingering_.fetch_sub(1, std::memory_order_acq_rel);
+        return taken;
+    }
+
+    // Takes the job's tasks a grain at a time until none is left.
     void work() {
         insideTask = true;
-        for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
-            try {
-                call_(context_, i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!error_) error_ = std::current_exception();
+        // Read once: the job does not change while its tasks run, and the counter's line is
+        // written by every thread at every grain.
+        const size_t count = count_;
+        const size_t grain = grain_;
+        void (*const call)(void*, size_t) = call_;
+        void* const context = context_;
+        for (size_t first; (first = next_.fetch_add(grain, std::memory_order_relaxed)) < count;) {
+            const size_t end = std::min(count, first + grain);
+            for (size_t i = first; i < end; ++i) {
+                try {
+                    call(context, i);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!error_) error_ = std::current_exception();
+                }
             }
         }
         insideTask = false;
@@ -104,19 +177,21 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
+    // Under mutex_: the threads, the most helpers a job has asked for, and the first error.
     std::vector<std::thread> threads_;
-    // Under mutex_: the threads, the job's tickets, the wake-ups still to be sent for them, the
-    // workers inside the job and the first error.
-    int wanted_ = 0;  // the most helpers a job has asked for
-    int tickets_ = 0;
-    int unwoken_ = 0;
-    std::atomic<int> working_{0};  // also read without the mutex while the caller waits
+    int wanted_ = 0;
     std::exception_ptr error_;
+    // The job's tickets left (high half) and the workers inside it (low half).
+    std::atomic<uint64_t> state_{0};
+    std::atomic<int> unwoken_{0};    // wake-ups still to be sent for the tickets
+    std::atomic<int> lingering_{0};  // workers looking for a job before they sleep
     // The job: written before its tickets are handed out, read by those who took one.
     void (*call_)(void*, size_t) = nullptr;
     void* context_ = nullptr;
     size_t count_ = 0;
-    std::atomic<size_t> next_{0};
+    size_t grain_ = 1;  // tasks taken at a time
+    // On a cache line of its own, which every taken task writes.
+    alignas(64) std::atomic<size_t> next_{0};
 };
 
 // Never destroyed: the end of the process takes the sleeping workers with it, where joining them
@@ -148,5 +223,8 @@ void runTasks(size_t count, int threads, size_t tasksPerThread, void (*call)(voi
         for (size_t i = 0; i < count; ++i) call(context, i);
         return;
     }
-    workers().run(count, static_cast<int>(wanted - 1), call, context);
+    // Tasks are taken a few at a time, about kGrabsEach grabs a thread: a task can be as short as
+    // a microsecond, and the shared counter costs more than that when every thread takes each.
+    const size_t grain = std::max<size_t>(1, count / (wanted * kGrabsEach));
+    workers().run(count, grain, static_cast<int>(wanted - 1), call, context);
 }

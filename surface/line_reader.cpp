@@ -5,7 +5,8 @@
 #include <cstring>
 
 namespace {
-constexpr size_t kReadBytes = size_t{1} << 16;
+// Large reads: every refill moves the line it cuts to the front of the buffer.
+constexpr size_t kReadBytes = size_t{1} << 20;
 constexpr const char* kNulReason =
     "a NUL byte: this is not a text file (for a NumPy array, save it with numpy.save)";
 }  // namespace
@@ -32,7 +33,7 @@ bool LineReader::fail(const std::string& reason) {
 // Appends one read to the unread text, moving it to the front first; false at the end.
 bool LineReader::fill() {
     if (atEnd_) return false;
-    if (begin_ > 0) {
+    if (begin_ > 0 && !keep_) {
         buffer_.erase(0, begin_);
         end_ -= begin_;
         begin_ = 0;
@@ -65,6 +66,18 @@ bool LineReader::fill() {
         return false;
     }
     return got > 0;
+}
+
+std::string LineReader::takeText(std::string room) {
+    // As much room as this text took, so that the next does not grow by copying itself.
+    room.reserve(buffer_.capacity());
+    room.assign(buffer_, begin_, end_ - begin_);
+    std::string kept = std::move(buffer_);
+    kept.resize(begin_);
+    buffer_ = std::move(room);
+    end_ -= begin_;
+    begin_ = 0;
+    return kept;
 }
 
 bool LineReader::next(std::string_view& line) {

@@ -30,6 +30,17 @@ public:
     // "name:line: ", to start a message about the line last read.
     std::string where() const;
 
+    // From now on the text read is kept until it is taken, so that lines can be handed on
+    // where they lie instead of copied: offsetOf(line), just after next(), says where a line
+    // (or a part of it) stands in the text that takeText() will return.
+    void keepText() { keep_ = true; }
+    size_t offsetOf(std::string_view part) const {
+        return static_cast<size_t>(part.data() - buffer_.data());
+    }
+    // The text kept so far; reading goes on in `room` (its memory reused), which receives the
+    // text not yet read.
+    std::string takeText(std::string room);
+
 private:
     bool fill();
     bool fail(const std::string& reason);
@@ -40,6 +51,7 @@ private:
     size_t begin_ = 0;  // the unread text is buffer_[begin_, end_)
     size_t end_ = 0;
     bool atEnd_ = false;
+    bool keep_ = false;
     bool started_ = false;
     long long lineNumber_ = 0;
     long long bytesRead_ = 0;

@@ -32,6 +32,9 @@ public:
     size_t columns() const override { return xs_.size(); }
     size_t measuredColumns() const override { return xs_.size(); }
     bool leadingColumn() const override { return true; }
+    // A file of hundreds of millions of points is drawn in twice the blocks of a walk: half the
+    // waits, for a few megabytes more of buffers, while the rows it keeps mapped stay as few.
+    size_t mostBlockPoints() const override { return 2 * kBlockPoints; }
     void restart() override {
         releaseAbove(next_);
         releasedFrom_ = next_ = rows_;

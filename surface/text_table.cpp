@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
 #include "plot/thread_pool.h"
 #include "surface/line_reader.h"
 #include "surface/text_fields.h"
@@ -64,6 +68,22 @@ bool parseRow(std::string_view content, const RowShape& shape, double* out,
     return true;
 }
 
+// Room for the heights of a file of rows like its first, so that the table does not grow by
+// copying everything read so far; a guess that is short only costs those copies again.
+void reserveHeights(std::FILE* stream, size_t lineBytes, size_t columns,
+                    std::vector<double>& values) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat status {};
+    if (lineBytes == 0 || columns == 0) return;
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    const auto rows = static_cast<size_t>(status.st_size) / lineBytes + 1;
+    const size_t most = static_cast<size_t>(kMaxTableNumbers) / columns;
+    values.reserve(std::min(most, rows + rows / 16) * columns);
+#else
+    (void)stream, (void)lineBytes, (void)columns, (void)values;
+#endif
+}
+
 // Lines gathered for parsing in parallel: their text end to end, and where each one starts.
 constexpr size_t kBatchBytes = size_t{4} << 20;
 constexpr size_t kTaskBytes = size_t{64} << 10;
@@ -91,6 +111,7 @@ public:
     Gatherer(LineReader& reader, const std::string& name, size_t columns, int blankRun,
              long long rows)
         : reader_(reader), name_(name), columns_(columns), blankRun_(blankRun), rows_(rows) {
+        reader_.keepText();
         if (threadCount(0) < 2) return;
         try {
             thread_ = std::thread([this] { run(); });
@@ -120,6 +141,8 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return ready_ || finished_; });
         if (!ready_) return false;
+        // The batch before is done with: its memory holds the next one, pages already mapped.
+        spare_ = std::move(batch);
         batch = std::move(waiting_);
         ready_ = false;
         changed_.notify_all();
@@ -131,10 +154,16 @@ private:
         return name_ + ":" + std::to_string(number) + ": ";
     }
 
-    // Fills one batch; true when it is the last.
+    // Fills one batch, its lines where the reader read them; true when it is the last.
     bool gatherOne(Batch& batch) {
+        const bool last = gatherLines(batch);
+        batch.text = reader_.takeText(std::move(batch.text));
+        return last;
+    }
+
+    bool gatherLines(Batch& batch) {
         std::string_view line;
-        while (batch.text.size() < kBatchBytes) {
+        for (size_t bytes = 0; bytes < kBatchBytes;) {
             if (!reader_.next(line)) return true;
             std::string_view content = line;
             if (isBlankLine(content)) {
@@ -158,8 +187,9 @@ private:
                                    std::to_string(kMaxTableNumbers) + " numbers";
                 return true;
             }
-            batch.lines.push_back({batch.text.size(), content.size(), reader_.lineNumber()});
-            batch.text.append(content);
+            batch.lines.push_back(
+                {reader_.offsetOf(content), content.size(), reader_.lineNumber()});
+            bytes += line.size() + 1;
             ++rows_;
         }
         return false;
@@ -169,6 +199,14 @@ private:
         bool last = false;
         while (!last) {
             Batch batch;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                batch = std::move(spare_);
+            }
+            batch.text.clear();
+            batch.lines.clear();
+            batch.blockStarts.clear();
+            batch.structural.clear();
             try {
                 last = gatherOne(batch);
             } catch (const std::bad_alloc&) {
@@ -199,6 +237,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Batch waiting_;
+    Batch spare_;  // a batch parsed already, for its memory
     bool ready_ = false;
     bool finished_ = false;
     bool stop_ = false;
@@ -216,6 +255,7 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
     std::string_view line;
     int blankRun = 0;
     RowShape shape;
+    size_t lineBytes = 0;  // of the first row, its end included
     const auto where = [&](long long number) { return name + ":" + std::to_string(number) + ": "; };
     // The first lines with content, one by one: a header, and the first row, which settles
     // the columns, the labels and gnuplot's types.
@@ -286,11 +326,13 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
         }
         table.lineOfRow.push_back(reader.lineNumber());
         table.rows = 1;
+        lineBytes = line.size() + 1;
     }
 
     // The rest in batches, each parsed in parallel while the next is gathered; the first error
     // in the file's order wins.
     const auto columns = static_cast<size_t>(table.columns);
+    if (table.rows > 0) reserveHeights(stream, lineBytes, columns, table.values);
     if (table.rows > 0) {
         Gatherer gatherer(reader, name, columns, blankRun, table.rows);
         std::vector<std::pair<long long, std::string>> failures;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -73,3 +74,76 @@ TEST(CanvasSink, DrawsAsLinesOneByOne) {
     }
 }
 }  // namespace
+
+// Batches large enough to be drawn in layers: spread over the canvas, crowded into a few rows,
+// in a single row, and off the canvas altogether.
+TEST(CanvasSink, LargeBatchesInLayersDrawAsLinesOneByOne) {
+    std::mt19937_64 random(77);
+    const int width = 640, height = 480;
+    std::vector<Segment> spread = randomSegments(random, width, height, 70000);
+    std::vector<Segment> crowded = spread;
+    std::uniform_int_distribution<int> row(200, 203), column(0, width - 1), step(-1, 1);
+    for (size_t i = 0; i < crowded.size(); i += 8) {
+        if (i % 64 == 0) continue;  // a few of the spread ones stay among them
+        for (size_t j = i; j < std::min(crowded.size(), i + 7); ++j) {
+            Segment& s = crowded[j];
+            s.x1 = static_cast<int16_t>(column(random));
+            s.y1 = static_cast<int16_t>(row(random));
+            s.x2 = static_cast<int16_t>(s.x1 + step(random));
+            s.y2 = static_cast<int16_t>(s.y1 + step(random));
+        }
+    }
+    std::vector<Segment> oneRow = spread, offCanvas = spread;
+    for (Segment& s : oneRow) s.y1 = s.y2 = 479;
+    for (Segment& s : offCanvas) {
+        s.y1 = static_cast<int16_t>(-5 - (s.y1 & 7));
+        s.y2 = static_cast<int16_t>(s.y1 - 3);
+    }
+    const std::vector<Segment>* cases[] = {&spread, &crowded, &oneRow, &offCanvas};
+    for (size_t c = 0; c < 4; ++c) {
+        const std::vector<Segment>* segments = cases[c];
+        for (const uint8_t mask : {uint8_t{0x0F}, uint8_t{0xFF}}) {
+            Canvas expected(width, height);
+            for (const Segment& s : *segments) {
+                rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
+                              static_cast<uint8_t>(s.color & mask));
+            }
+            for (int threads : {2, 3, 7, 15}) {
+                Canvas canvas(width, height);
+                EngineOptions options;
+                options.threads = threads;
+                CanvasSink sink(canvas, mask, options);
+                sink.draw(segments->data(), 40000);
+                sink.draw(segments->data() + 40000, segments->size() - 40000);
+                ASSERT_EQ(canvas.pixels, expected.pixels)
+                    << "case " << c << ", mask " << int{mask} << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// More large batches than the layers' marks have values: the marks of old batches must not pass
+// for new ones once they go round.
+TEST(CanvasSink, ManyLargeBatchesDrawAsLinesOneByOne) {
+    std::mt19937_64 random(5);
+    const int width = 48, height = 40;
+    const size_t batch = 16384, batches = 300;
+    const std::vector<Segment> segments = randomSegments(random, width, height, batch * batches);
+    for (const uint8_t mask : {uint8_t{0x0F}, uint8_t{0xFF}}) {
+        Canvas expected(width, height);
+        Canvas canvas(width, height);
+        EngineOptions options;
+        options.threads = 3;
+        CanvasSink sink(canvas, mask, options);
+        for (size_t b = 0; b < batches; ++b) {
+            const Segment* first = segments.data() + b * batch;
+            for (size_t i = 0; i < batch; ++i) {
+                const Segment& s = first[i];
+                rasterizeLine(expected.view(), s.x1, s.y1, s.x2, s.y2,
+                              static_cast<uint8_t>(s.color & mask));
+            }
+            sink.draw(first, batch);
+            ASSERT_EQ(canvas.pixels, expected.pixels) << "batch " << b;
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "surface/line_reader.h"
 #include "tests/support/scratch_folder.h"
@@ -346,4 +347,28 @@ TEST(DataFile, ReadsTablesLargerThanOneBatchInOrder) {
     std::string error;
     EXPECT_FALSE(readText(bad, ignored, error));
     EXPECT_NE(error.find("f:300000: "), std::string::npos) << error;
+}
+
+TEST(DataFile, ReadsLongLinesAcrossReadsAndBatches) {
+    // 40 rows of 30000 heights, about 10 MB in lines of 250 KB: every line is cut by the reads
+    // and the batches end inside the file; CRLF line ends and comment lines between the rows.
+    const int rows = 40, columns = 30000;
+    std::string text;
+    for (int k = 0; k < rows; ++k) {
+        if (k % 7 == 3) text += "# a comment between rows\r\n";
+        for (int j = 0; j < columns; ++j) {
+            text += (j > 0 ? " " : "") + std::to_string(k) + "." + std::to_string(j % 997);
+        }
+        text += "\r\n";
+    }
+    const DataGrid g = read(text);
+    ASSERT_EQ(g.matrix.columns, columns);
+    ASSERT_EQ(g.matrix.rows, rows);
+    for (int k = 0; k < rows; ++k) {
+        for (int j = 0; j < columns; j += 331) {
+            const double expected = std::stod(std::to_string(k) + "." + std::to_string(j % 997));
+            ASSERT_EQ(g.matrix.heights[static_cast<size_t>(k * columns + j)], expected)
+                << "row " << k << ", column " << j;
+        }
+    }
 }
