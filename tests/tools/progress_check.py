@@ -15,8 +15,9 @@ import tempfile
 import time
 
 tool = sys.argv[1]
-# The exact passes over 7 million points: well over half a second, whatever the engine does.
-slow = [tool, "--exact", "--surface", "mandelbrot", "--x=-2,2,0.0015", "--y=-2,2,0.0015",
+# The exact passes over 16 million points: well over a second on a fast machine, whatever the
+# engine does.
+slow = [tool, "--exact", "--surface", "mandelbrot", "--x=-2,2,0.001", "--y=-2,2,0.001",
         "--view=80,190,230,1314.15", "--lines", os.devnull]
 quick = [tool, "a", "--lines", os.devnull]
 
