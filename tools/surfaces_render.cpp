@@ -3,6 +3,7 @@
 // the same segments.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "plot/canvas_sink.h"
 #include "plot/engine.h"
 #include "plot/grid_walk.h"
+#include "plot/thread_pool.h"
 #include "raster/canvas.h"
 #include "raster/colormap.h"
 #include "raster/output_files.h"
@@ -49,6 +51,11 @@
 
 namespace {
 constexpr int kBadUse = 2;
+// The fewest grid points of a see-through picture worth a thread of their own. A run starts its
+// helper threads and wakes them for each of the plot's short jobs; below this, that costs more
+// than their share of the work saves (scene c's 103,041 points drew slower on 2 threads than on
+// 1). An opaque picture does far more work a point, and takes the threads asked for.
+constexpr long long kPointsPerThread = 1LL << 17;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "surfaces-render: %s\n", message.c_str());
@@ -131,6 +138,11 @@ int render(RenderOptions options) {
         return fail(std::string(options.fill ? "--fill" : "--hidden") + ": at most " +
                     std::to_string(kMaxOpaquePoints) + " grid points, not " +
                     std::to_string(points));
+    }
+    if (!opaque) {
+        const long long worth = std::max(1LL, points / kPointsPerThread);
+        options.threads =
+            static_cast<int>(std::min<long long>(threadCount(options.threads), worth));
     }
 
     Progress progress;

@@ -61,10 +61,11 @@ TEST(EngineAgainstExact, SameOutputsForTheScenes) {
     expectEngineEqualsExact({"b", "--zoom=0.64", "--size", "300x500"});
 }
 
-// A grid too large to keep, so the engine walks it in blocks and the log and the SVG go out in
-// chunks while it draws, at thread counts that split its blocks unevenly.
-TEST(EngineAgainstExact, SameOutputsForAStreamedGrid) {
-    expectEngineEqualsExact({"c", "--x=-2,2,0.01", "--y=-2,2,0.0095"}, {"1", "2", "7"});
+// A grid of a million points, which the tool shares among every thread asked for, at thread
+// counts that split its blocks unevenly; the log and the SVG go out in chunks while it draws.
+// (The engine's own tests walk grids too large to keep.)
+TEST(EngineAgainstExact, SameOutputsForALargeGridOnManyThreads) {
+    expectEngineEqualsExact({"c", "--x=-2,2,0.004", "--y=-2,2,0.0038"}, {"1", "2", "7"});
 }
 
 TEST(EngineAgainstExact, SameOutputsForRandomViewsAndGrids) {
