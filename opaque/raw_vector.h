@@ -46,7 +46,7 @@ inline void giveBackBlock(void* block, size_t bytes) {
         return;
     }
 #endif
-    ::operator delete(block, bytes);
+    ::operator delete(block);
 }
 
 // Growing a std::vector sets every new element on the calling thread first; for a buffer of tens
