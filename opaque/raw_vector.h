@@ -39,7 +39,7 @@ inline void* takeBlock(size_t bytes) {
     return ::operator new(bytes);
 }
 
-inline void giveBackBlock(void* block, size_t bytes) {
+inline void giveBackBlock(void* block, [[maybe_unused]] size_t bytes) {
 #if defined(__linux__)
     if (bytes >= raw_blocks::kLargeBlock) {
         std::free(block);
