@@ -15,9 +15,9 @@ import tempfile
 import time
 
 tool = sys.argv[1]
-# The exact passes over 16 million points: well over a second on a fast machine, whatever the
+# The exact passes over 25 million points: well over a second on a fast machine, whatever the
 # engine does.
-slow = [tool, "--exact", "--surface", "mandelbrot", "--x=-2,2,0.001", "--y=-2,2,0.001",
+slow = [tool, "--exact", "--surface", "mandelbrot", "--x=-2,2,0.0008", "--y=-2,2,0.0008",
         "--view=80,190,230,1314.15", "--lines", os.devnull]
 quick = [tool, "a", "--lines", os.devnull]
 
