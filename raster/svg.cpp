@@ -40,6 +40,12 @@ void appendHex(std::string& text, uint8_t value) {
     text += digits[value >> 4];
     text += digits[value & 15];
 }
+
+void appendColor(std::string& text, const PaletteColor& c) {
+    appendHex(text, c.red);
+    appendHex(text, c.green);
+    appendHex(text, c.blue);
+}
 }  // namespace
 
 SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int count,
@@ -48,9 +54,7 @@ SvgPicture::SvgPicture(int width, int height, const PaletteColor* colors, int co
     std::string w, h, background;
     appendNumber(w, width);
     appendNumber(h, height);
-    appendHex(background, colors[0].red);
-    appendHex(background, colors[0].green);
-    appendHex(background, colors[0].blue);
+    appendColor(background, colors[0]);
     text_ =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -72,19 +76,20 @@ void SvgPicture::closePath() {
     penValid_ = false;
 }
 
-void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void SvgPicture::openPath(int color, bool fill) {
     if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
     const int index = ((color % count_) + count_) % count_;
-    if (index != currentColor_ || filling_) {
-        closePath();
-        const PaletteColor& c = colors_[index];
-        text_ += "<path stroke=\"#";
-        appendHex(text_, c.red);
-        appendHex(text_, c.green);
-        appendHex(text_, c.blue);
-        text_ += "\" d=\"";
-        currentColor_ = index;
-    }
+    if (index == currentColor_ && fill == filling_) return;
+    closePath();
+    text_ += fill ? "<path stroke=\"none\" fill=\"#" : "<path stroke=\"#";
+    appendColor(text_, colors_[index]);
+    text_ += "\" d=\"";
+    currentColor_ = index;
+    filling_ = fill;
+}
+
+void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    openPath(color, false);
     // A single point: renderers draw no caps on a path of length zero, so it is a stroke of a
     // hundredth of a pixel, whose caps cover its pixel and no centre beside it.
     if (x1 == x2 && y1 == y2) {
@@ -107,18 +112,7 @@ void SvgPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
 }
 
 void SvgPicture::addLinePart(int color, double fromX, double fromY, double toX, double toY) {
-    if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
-    const int index = ((color % count_) + count_) % count_;
-    if (index != currentColor_ || filling_) {
-        closePath();
-        const PaletteColor& c = colors_[index];
-        text_ += "<path stroke=\"#";
-        appendHex(text_, c.red);
-        appendHex(text_, c.green);
-        appendHex(text_, c.blue);
-        text_ += "\" d=\"";
-        currentColor_ = index;
-    }
+    openPath(color, false);
     // Absolute, so that the whole-pixel lines after it start afresh.
     text_ += 'M';
     appendFixed(text_, fromX);
@@ -133,19 +127,7 @@ void SvgPicture::addLinePart(int color, double fromX, double fromY, double toX, 
 
 void SvgPicture::addPolygon(int color, const double* xy, int corners) {
     if (corners < 3) return;
-    if (stream_ != nullptr && text_.size() >= kChunk) writeChunk();
-    const int index = ((color % count_) + count_) % count_;
-    if (index != currentColor_ || !filling_) {
-        closePath();
-        const PaletteColor& c = colors_[index];
-        text_ += "<path stroke=\"none\" fill=\"#";
-        appendHex(text_, c.red);
-        appendHex(text_, c.green);
-        appendHex(text_, c.blue);
-        text_ += "\" d=\"";
-        currentColor_ = index;
-        filling_ = true;
-    }
+    openPath(color, true);
     // The group is shifted onto the pixel centres; a polygon keeps to the pixels' own grid.
     for (int i = 0; i < corners; ++i) {
         text_ += i == 0 ? 'M' : 'L';
@@ -196,9 +178,7 @@ void SvgPicture::addText(const std::string& utf8, int x, int baseline, int pixel
     texts_ += "\" font-size=\"";
     appendNumber(texts_, pixelSize);
     texts_ += "\" fill=\"#";
-    appendHex(texts_, c.red);
-    appendHex(texts_, c.green);
-    appendHex(texts_, c.blue);
+    appendColor(texts_, c);
     texts_ += "\" font-family=\"";
     texts_ += family;  // our own constant, free of quotes
     texts_ += "\">";

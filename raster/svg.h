@@ -47,6 +47,9 @@ public:
 private:
     void writeChunk();
     void closePath();
+    // Goes on with the open path when it is of the colour and the kind (filling or stroking);
+    // otherwise closes it and opens one that is. Writes out a full chunk first.
+    void openPath(int color, bool fill);
     void appendPoint(int16_t x, int16_t y, bool move);
 
     const PaletteColor* colors_;
