@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "scene/surfaces.h"
-#include "text/nearest.h"
-#include "text/quote.h"
+#include "text/unknown_name.h"
 
 namespace {
 double floorOf(double v) {
@@ -105,37 +104,14 @@ std::string reasonOf(const mu::Parser::exception_type& e) {
             return token.empty() ? std::string("not a formula") : "cannot use this here";
     }
 }
-bool isNameCharacter(char c, bool first) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           (!first && c >= '0' && c <= '9');
-}
-
-// What to say about an unknown name at `at` (0-based): a function call gets the nearest known
-// function, any other name is told the variables, with a known constant or function it may be.
+// What to say about an unknown name at `at` (0-based), with the parser's own functions and
+// constants.
 std::string describeUnknownName(const std::string& text, size_t at, const mu::Parser& parser) {
-    size_t end = at;
-    while (end < text.size() && isNameCharacter(text[end], end == at)) ++end;
-    if (end == at) return "unknown character " + shellQuote(text.substr(at, 1));
-    const std::string name = text.substr(at, end - at);
-    size_t next = end;
-    while (next < text.size() && text[next] == ' ') ++next;
     std::vector<std::string> functions;
     for (const auto& entry : parser.GetFunDef()) functions.push_back(entry.first);
-    for (const std::string& known : functions) {
-        if (known == name) {
-            return name + " is a function: write its ( right after the name, " + name + "(...)";
-        }
-    }
-    if (next < text.size() && text[next] == '(') {
-        const std::string near = nearestName(name, functions);
-        return "unknown function " + name + (near.empty() ? "" : " (did you mean " + near + "?)");
-    }
-    std::vector<std::string> known{"x", "y"};
-    for (const auto& entry : parser.GetConst()) known.push_back(entry.first);
-    const std::string near = nearestName(name, known);
-    std::string said = "unknown name " + name + ": the variables are x and y";
-    if (!near.empty() && near != "x" && near != "y") said += " (did you mean " + near + "?)";
-    return said;
+    std::vector<std::string> constants;
+    for (const auto& entry : parser.GetConst()) constants.push_back(entry.first);
+    return ::describeUnknownName(text, at, functions, constants);
 }
 }  // namespace
 

@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "scene/surfaces.h"
-#include "text/nearest.h"
-#include "text/quote.h"
+#include "text/unknown_name.h"
 
 namespace {
 constexpr size_t kLongestFormula = 20000;
@@ -661,33 +660,13 @@ double evaluate(const std::vector<ExpressionNode>& nodes, int index, Variables& 
 }  // namespace
 
 namespace {
-// What to say about an unknown name at `at`, as the native reader says it: a function written
-// without its parenthesis, the nearest known function to an unknown one, else the variables and
-// the nearest constant.
+// What to say about an unknown name at `at`, as the native reader says it, with this reader's
+// functions and constants.
 std::string describeUnknownName(const std::string& text, size_t at) {
-    size_t end = at;
-    while (end < text.size() && (end == at ? isNameStart(text[end]) : isNameChar(text[end]))) ++end;
-    if (end == at) return "unknown character " + shellQuote(text.substr(at, 1));
-    const std::string name = text.substr(at, end - at);
-    size_t next = end;
-    while (next < text.size() && text[next] == ' ') ++next;
     std::vector<std::string> functions;
     for (const Function& f : kFunctions) functions.push_back(f.name);
     std::sort(functions.begin(), functions.end());
-    for (const std::string& known : functions) {
-        if (known == name) {
-            return name + " is a function: write its ( right after the name, " + name + "(...)";
-        }
-    }
-    if (next < text.size() && text[next] == '(') {
-        const std::string near = nearestName(name, functions);
-        return "unknown function " + name + (near.empty() ? "" : " (did you mean " + near + "?)");
-    }
-    const std::vector<std::string> known{"x", "y", "_e", "_pi", "e", "pi"};
-    const std::string near = nearestName(name, known);
-    std::string said = "unknown name " + name + ": the variables are x and y";
-    if (!near.empty() && near != "x" && near != "y") said += " (did you mean " + near + "?)";
-    return said;
+    return ::describeUnknownName(text, at, functions, {"_e", "_pi", "e", "pi"});
 }
 }  // namespace
 
