@@ -178,31 +178,39 @@ private:
     int shift_;
     std::vector<Segment> buffer_;
 };
+
+// The frame's lines behind the surface, the surface as `drawSurface` draws it into the sink it is
+// given (its colours moved to the surface's run of the table), then the lines in front.
+template <typename DrawSurface>
+void drawInFrame(const FramedPlot& plot, SegmentSink& sink, const DrawSurface& drawSurface) {
+    const FrameLayout& layout = plot.layout;
+    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
+    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
+    drawSurface(shifted);
+    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+}
 }  // namespace
 
 void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,
                     const RenderOptions& options, SegmentSink& sink) {
-    const FrameLayout& layout = plot.layout;
-    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
-    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
+    const BoundingBox& screen = plot.layout.screen;
     const EngineOptions engine{options.threads};
-    if (source.isMatrix) {
-        drawMatrix(source.matrix, plot.view, layout.screen, shifted, engine);
-    } else if (plot.mesh) {
-        drawKept(*plot.mesh, plot.view, layout.screen, shifted, engine);
-    } else {
-        const SampledSurface sampled{rows, options.scene.xRange, options.scene.yRange};
-        drawSampled(sampled, plot.view, layout.screen, shifted, engine);
-    }
-    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+    drawInFrame(plot, sink, [&](SegmentSink& surface) {
+        if (source.isMatrix) {
+            drawMatrix(source.matrix, plot.view, screen, surface, engine);
+        } else if (plot.mesh) {
+            drawKept(*plot.mesh, plot.view, screen, surface, engine);
+        } else {
+            const SampledSurface sampled{rows, options.scene.xRange, options.scene.yRange};
+            drawSampled(sampled, plot.view, screen, surface, engine);
+        }
+    });
 }
 
 void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
                     const EngineOptions& options) {
-    const FrameLayout& layout = plot.layout;
-    if (!layout.valid) return;
-    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
-    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
-    drawKept(mesh, plot.view, layout.screen, shifted, options);
-    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+    if (!plot.layout.valid) return;
+    drawInFrame(plot, sink, [&](SegmentSink& surface) {
+        drawKept(mesh, plot.view, plot.layout.screen, surface, options);
+    });
 }
