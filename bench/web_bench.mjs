@@ -11,7 +11,9 @@ import * as cdp from "../tests/browser/chromium.mjs";
 const [site, nativeBench, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText || 5);
 const median = (v) => { const s = [...v].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
-const range = (v) => `${Math.min(...v).toFixed(2)}..${Math.max(...v).toFixed(2)}`;
+// The machine's speed swings between runs (a shared host): the quartiles show both states.
+const quantile = (v, q) => [...v].sort((a, b) => a - b)[Math.round(q * (v.length - 1))];
+const range = (v) => `${Math.min(...v).toFixed(2)}..${Math.max(...v).toFixed(2)}, quartiles ${quantile(v, 0.25).toFixed(2)}..${quantile(v, 0.75).toFixed(2)}`;
 
 let total = 0;
 for (const name of ["index.html", "surfaces.js", "surfaces.wasm"]) {

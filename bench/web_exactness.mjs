@@ -25,6 +25,7 @@ const degrees = () => Math.floor(random() * 360) - 180;
 for (const scene of ["a", "b", "c"]) {
   await page.send("Page.navigate", { url: `${origin}/?scene=${scene}` });
   await cdp.until(page, "window.surfaces && surfaces.ready && surfaces.frames > 0");
+  await cdp.settle(page);
   const start = /--view=(\S+?)[ ]/.exec(await cdp.evaluate(page, "document.title"))[1].split(",").map(Number);
   let differing = 0, pixels = 0;
   for (let i = 0; i < count; i++) {

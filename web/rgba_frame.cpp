@@ -1,5 +1,6 @@
-// RgbaFrame: 16 pixels at a time, a chunk with no colour but the background skipped unless the
-// last picture had other colours there; the box of the colours found is kept for the next frame.
+// RgbaFrame: 16 pixels at a time. A row's chunks of background are passed over from either end up
+// to its first and last chunk with colours; those between, and those the last picture had colours
+// in, are all converted, background or not: a test for each would cost more than converting it.
 #include "web/rgba_frame.h"
 
 #include <algorithm>
@@ -65,38 +66,44 @@ PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, in
         green_ = wasm_v128_load(channels[1]);
         blue_ = wasm_v128_load(channels[2]);
         inked_ = {0, 0, width, height};
-        chunkInked_.assign(static_cast<size_t>(width / kChunk) * static_cast<size_t>(height), 1);
+        spans_.assign(static_cast<size_t>(height), Span{0, width / kChunk - 1});
     }
     const int chunks = width / kChunk;
-    columnInk_.assign(static_cast<size_t>(chunks), wasm_i8x16_splat(0));
-    const uint32_t background = table_[0];
-    const v128_t backgroundWords = wasm_i32x4_splat(static_cast<int32_t>(background));
     const v128_t low4 = wasm_i8x16_splat(0x0F);
     PixelBox ink{width, height, 0, 0};
+    int firstChunk = chunks, lastChunk = -1;  // over all rows
 
     for (int y = 0; y < height; ++y) {
         const uint8_t* in =
             canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         uint32_t* out = words_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        uint8_t* inked = chunkInked_.data() + static_cast<size_t>(y) * static_cast<size_t>(chunks);
-        bool inkedRow = false;
-        for (int c = 0; c < chunks; ++c) {
-            const v128_t numbers = wasm_v128_load(in + c * kChunk);
+        const auto blank = [&](int c) {
+            return !wasm_v128_any_true(wasm_v128_load(in + c * kChunk));
+        };
+        // A row without colours has the span {chunks, -1}, which the spans around it contain.
+        Span now{0, -1};
+        while (now.first < chunks && blank(now.first)) ++now.first;
+        if (now.first < chunks) {
+            now.last = chunks - 1;
+            while (blank(now.last)) --now.last;
+        }
+        Span& was = spans_[static_cast<size_t>(y)];
+        const int from = std::min(now.first, was.first);
+        const int to = std::max(now.last, was.last);
+        was = now;
+        for (int c = from; c <= to; ++c) {
             uint32_t* words = out + c * kChunk;
-            if (wasm_v128_any_true(numbers)) {
-                inkedRow = true;
-                inked[c] = 1;
-                columnInk_[static_cast<size_t>(c)] =
-                    wasm_v128_or(columnInk_[static_cast<size_t>(c)], numbers);
-                if (sixteen_) {
-                    sixteenWords(wasm_v128_and(numbers, low4), red_, green_, blue_, words);
-                } else {
-                    for (int i = 0; i < kChunk; ++i) words[i] = table_[in[c * kChunk + i]];
-                }
-            } else if (inked[c] != 0) {
-                inked[c] = 0;
-                for (int i = 0; i < kChunk; i += 4) wasm_v128_store(words + i, backgroundWords);
+            if (sixteen_) {
+                sixteenWords(wasm_v128_and(wasm_v128_load(in + c * kChunk), low4), red_, green_,
+                             blue_, words);
+            } else {
+                for (int i = 0; i < kChunk; ++i) words[i] = table_[in[c * kChunk + i]];
             }
+        }
+        bool inkedRow = now.first <= now.last;
+        if (inkedRow) {
+            firstChunk = std::min(firstChunk, now.first);
+            lastChunk = std::max(lastChunk, now.last);
         }
         // The columns past the last whole chunk, one by one.
         for (int x = chunks * kChunk; x < width; ++x) {
@@ -112,15 +119,9 @@ PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, in
             ink.bottom = y + 1;
         }
     }
-    // The exact columns from the chunks' or-ed colours: the first and last pixel not blank.
-    for (int c = 0; c < chunks; ++c) {
-        uint8_t seen[kChunk];
-        wasm_v128_store(seen, columnInk_[static_cast<size_t>(c)]);
-        for (int i = 0; i < kChunk; ++i) {
-            if (seen[i] == 0) continue;
-            ink.left = std::min(ink.left, c * kChunk + i);
-            ink.right = std::max(ink.right, c * kChunk + i + 1);
-        }
+    if (firstChunk <= lastChunk) {
+        ink.left = std::min(ink.left, firstChunk * kChunk);
+        ink.right = std::max(ink.right, (lastChunk + 1) * kChunk);
     }
     if (ink.left >= ink.right || ink.top >= ink.bottom) ink = {};
     const PixelBox changed = unite(inked_, ink);

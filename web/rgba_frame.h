@@ -20,9 +20,9 @@ struct PixelBox {
 // The smallest box holding both.
 PixelBox unite(const PixelBox& a, const PixelBox& b);
 
-// Most of a frame is background (colour 0): the words of 16 pixels of background are rewritten
-// only when the last picture had other colours among them, and the canvas is handed only the
-// union of the last picture's box and this one's.
+// Most of a frame is background (colour 0): in each row only the chunks of 16 pixels from the
+// first to the last with other colours, in this picture or the last, are rewritten, and the canvas
+// is handed only the union of the last picture's box and this one's.
 class RgbaFrame {
 public:
     // The canvas's colours through `palette` (colour numbers taken modulo `count`): the box of
@@ -32,14 +32,17 @@ public:
     const uint32_t* words() const { return words_.data(); }
 
 private:
+    // Chunks first to last of a row; none when first > last.
+    struct Span {
+        int first;
+        int last;
+    };
     std::vector<uint32_t> words_;
     int width_ = 0;
     int height_ = 0;
     std::array<uint32_t, 256> table_{};
     bool sixteen_ = false;  // colour numbers below 16: one swizzle a channel for 16 pixels
     v128_t red_, green_, blue_;
-    PixelBox inked_;                   // where the words are not all the background's
-    std::vector<v128_t> columnInk_;    // the colours seen in each 16 columns, or-ed
-    std::vector<uint8_t> chunkInked_;  // whether the words of each 16 pixels of a row are not all
-                                       // the background's
+    PixelBox inked_;           // where the words are not all the background's
+    std::vector<Span> spans_;  // each row's chunks that are not all background
 };

@@ -196,6 +196,19 @@ try {
   await press("-");
   await settle();
   await matchesNative("zoomed in and out again", ["c"]);
+  // Each picture rewrites only the stretch of every row that this picture or the last one drew
+  // on: a run of turns, zooms and moves grows and shrinks those stretches in every direction.
+  let runDiffering = 0;
+  const run = [["ArrowLeft", true], ["-", false], ["-", false], ["ArrowDown", true], ["<", false],
+    ["ArrowRight", true], ["+", false], ["+", false], ["+", false], [">", false], ["ArrowUp", true]];
+  for (const [key, shift] of run) {
+    await press(key, shift);
+    await settle();
+    s = await shown();
+    const d = await differing(nativePng(["c"], s.viewArgs, s.width, s.height));
+    if (d !== 0) { runDiffering++; console.log(`#   after ${shift ? "Shift+" : ""}${key} (${s.viewArgs.join(" ")}): ${d} pixels differ`); }
+  }
+  check(`each of ${run.length} pictures of a run of turns, zooms and moves equals surfaces-render's PNG`, runDiffering === 0, `${runDiffering} differ`);
 
   // h and f: hidden lines removed, then the cells filled, as the render tool draws them.
   await press("h");
