@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plot/thread_pool.h"
+#include "surface/prefault.h"
 
 namespace {
 constexpr size_t kPieceBytes = size_t{512} << 10;
@@ -137,22 +138,6 @@ bool parse(const Text& text, const Piece& piece, const RowShape& shape, size_t c
     return true;
 }
 
-// Maps the pages of a vector's room beyond its size ahead of use, on every thread: the first touch
-// of fresh memory costs a fault a page, which one thread alone would pay one after another. The
-// room is the vector's own storage, written before its elements are made there.
-template <typename T>
-void prefault(std::vector<T>& values, int threads) {
-    auto* from = reinterpret_cast<unsigned char*>(values.data() + values.size());
-    const auto* to = reinterpret_cast<unsigned char*>(values.data() + values.capacity());
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const auto bytes = static_cast<size_t>(to - from);
-    constexpr size_t kSlice = size_t{1} << 21;
-    parallelFor((bytes + kSlice - 1) / kSlice, threads, [&](size_t i) {
-        const size_t end = std::min(bytes, (i + 1) * kSlice);
-        for (size_t at = i * kSlice; at < end; at += page) from[at] = 0;
-    });
-}
-
 // The file mapped from the page that holds `start` on, for as long as the reading lasts.
 class Mapping {
 public:
@@ -221,25 +206,33 @@ bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape&
     };
     const auto columns = static_cast<size_t>(table.columns);
     table.lineOfRow.reserve(table.values.capacity() / columns);
-    prefault(table.values, threads);
-    prefault(table.lineOfRow, threads);
 
     long long rows = table.rows;
     long long line = reader.lineNumber();
     int run = std::min(blankRun, 2);
     std::vector<Piece> pieces;
     std::atomic<bool> failed{false};
+    // The heights' room is mapped beside the first window's scan, its slices taken first.
+    const Room valueRoom(table.values);
+    const Room lineRoom(table.lineOfRow);
+    size_t valueTouches = valueRoom.slices();
+    size_t lineTouches = lineRoom.slices();
     for (size_t from = 0; from < text.size;) {
         const size_t to =
             text.size - from <= kWindowBytes ? text.size : text.lineStartFrom(from + kWindowBytes);
         const size_t count = std::max<size_t>(1, (to - from + kPieceBytes - 1) / kPieceBytes);
         pieces.assign(count, Piece{});
-        parallelFor(count, threads, [&](size_t i) {
+        const size_t touches = valueTouches + lineTouches;
+        parallelFor(touches + count, threads, [&](size_t task) {
+            if (task < valueTouches) return valueRoom.touch(task);
+            if (task < touches) return lineRoom.touch(task - valueTouches);
+            const size_t i = task - touches;
             Piece& piece = pieces[i];
             piece.begin = text.lineStartFrom(from + i * kPieceBytes);
             piece.end = i + 1 == count ? to : text.lineStartFrom(from + (i + 1) * kPieceBytes);
             scan(text, piece);
         });
+        valueTouches = lineTouches = 0;
         for (Piece& piece : pieces) {
             if (!piece.clean) return refuse();
             piece.firstRow = rows;
@@ -264,14 +257,16 @@ bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape&
         const auto total = static_cast<size_t>(rows);
         if (total * columns > table.values.capacity()) {
             table.values.reserve(std::max(total * columns, table.values.capacity() / 2 * 3));
-            prefault(table.values, threads);
+            prefaultRoom(table.values, threads);
         }
         table.values.resize(total * columns);
         table.lineOfRow.resize(total);
         parallelFor(count, threads, [&](size_t i) {
             if (!parse(text, pieces[i], shape, columns, table, failed)) failed = true;
+            mapping.release(text, pieces[i].begin, pieces[i].end);
         });
         if (failed) return refuse();
+        // The pages the pieces share.
         mapping.release(text, from, to);
         from = to;
     }

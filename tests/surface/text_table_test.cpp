@@ -215,3 +215,18 @@ TEST(TextTable, ReadsInPlaceOnlyWhatTheLineReaderWouldTake) {
         EXPECT_TRUE(left.blockStarts.empty());
     }
 }
+
+TEST(TextTable, CarriesRowsBlocksAndLinesAcrossWindows) {
+    // Over 64 MB, more than one window of the reading in place: rows between long comments,
+    // a blank line between scan lines of 40.
+    const std::string comment = "# " + std::string(1000, '-') + "\n";
+    std::string text;
+    for (int k = 0; text.size() < (size_t{70} << 20); ++k) {
+        if (k > 0 && k % 40 == 0) text += "\n";
+        text += std::to_string(k % 40) + " " + std::to_string(k / 40) + " " + number(k, 2) + "\r\n";
+        text += comment;
+    }
+    const Read want = readStream(text);
+    ASSERT_TRUE(want.ok) << want.error;
+    expectSame(readFile(text), want);
+}
