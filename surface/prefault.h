@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "plot/thread_pool.h"
@@ -12,26 +13,36 @@
 // The room of a vector beyond its size, in slices whose pages can be touched apart, so that a
 // job on several threads can map them beside its other tasks: the first touch of fresh memory
 // costs a fault a page, which one thread alone, zeroing the vector as it grows, would pay one
-// after another. The room is the vector's own storage, written before its elements are made there.
+// after another. A slice is what one page-table page maps, since threads that fault pages under
+// the same one wait for one another. The room is the vector's own storage, written before its
+// elements are made there.
 class Room {
 public:
     template <typename T>
     explicit Room(std::vector<T>& values)
-        : from_(reinterpret_cast<unsigned char*>(values.data() + values.size())),
-          bytes_((values.capacity() - values.size()) * sizeof(T)),
-          page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {}
+        : from_(reinterpret_cast<uintptr_t>(values.data() + values.size())),
+          to_(reinterpret_cast<uintptr_t>(values.data() + values.capacity())),
+          page_(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE))) {}
 
-    size_t slices() const { return (bytes_ + kSlice - 1) / kSlice; }
+    size_t slices() const {
+        return from_ >= to_ ? 0 : static_cast<size_t>((to_ - 1) / kSlice - from_ / kSlice + 1);
+    }
     void touch(size_t slice) const {
-        const size_t end = std::min(bytes_, (slice + 1) * kSlice);
-        for (size_t at = slice * kSlice; at < end; at += page_) from_[at] = 0;
+        const uintptr_t start = (from_ / kSlice + slice) * kSlice;
+        const uintptr_t end = std::min(to_, start + kSlice);
+        // The first whole page at or after the room's start, and the page that holds it.
+        uintptr_t at = std::max(start, from_);
+        if (at > start) *reinterpret_cast<unsigned char*>(at) = 0;
+        for (at = (at + page_ - 1) / page_ * page_; at < end; at += page_) {
+            *reinterpret_cast<unsigned char*>(at) = 0;
+        }
     }
 
 private:
-    static constexpr size_t kSlice = size_t{1} << 20;
-    unsigned char* from_;
-    size_t bytes_;
-    size_t page_;
+    static constexpr uintptr_t kSlice = uintptr_t{2} << 20;
+    uintptr_t from_;
+    uintptr_t to_;
+    uintptr_t page_;
 };
 
 // Maps the pages of a vector's room on up to `threads` threads.
