@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "plot/thread_pool.h"
@@ -45,9 +46,19 @@ private:
     uintptr_t page_;
 };
 
-// Maps the pages of a vector's room on up to `threads` threads.
+// Maps the pages of the rooms, on up to `threads` threads.
+inline void prefaultRooms(std::initializer_list<Room> rooms, int threads) {
+    size_t slices = 0;
+    for (const Room& room : rooms) slices += room.slices();
+    parallelFor(slices, threads, [&](size_t slice) {
+        for (const Room& room : rooms) {
+            if (slice < room.slices()) return room.touch(slice);
+            slice -= room.slices();
+        }
+    });
+}
+
 template <typename T>
 void prefaultRoom(std::vector<T>& values, int threads) {
-    const Room room(values);
-    parallelFor(room.slices(), threads, [&](size_t i) { room.touch(i); });
+    prefaultRooms({Room(values)}, threads);
 }
