@@ -21,9 +21,6 @@
 
 namespace {
 constexpr size_t kPieceBytes = size_t{512} << 10;
-// The file is read a window at a time: a refused window costs no more than itself, and its pages
-// are given back when it is done.
-constexpr size_t kWindowBytes = size_t{64} << 20;
 // Less text than this is read line by line: too few pieces to share out.
 constexpr size_t kLeastBytes = size_t{1} << 20;
 
@@ -174,8 +171,9 @@ private:
 }  // namespace
 
 bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape& shape,
-                    int blankRun, TextTable& table) {
+                    int blankRun, TextTable& table, size_t windowBytes) {
     const int threads = threadCount(0);
+    windowBytes = std::max(windowBytes, kPieceBytes);
     const int fd = fileno(stream);
     struct stat status {};
     if (threads < 2 || fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -219,7 +217,7 @@ bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape&
     size_t lineTouches = lineRoom.slices();
     for (size_t from = 0; from < text.size;) {
         const size_t to =
-            text.size - from <= kWindowBytes ? text.size : text.lineStartFrom(from + kWindowBytes);
+            text.size - from <= windowBytes ? text.size : text.lineStartFrom(from + windowBytes);
         const size_t count = std::max<size_t>(1, (to - from + kPieceBytes - 1) / kPieceBytes);
         pieces.assign(count, Piece{});
         const size_t touches = valueTouches + lineTouches;

@@ -14,5 +14,9 @@
 // overlong line or more lines or numbers than a table may hold. On anything else, and for a
 // stream that is no regular file, returns false with `table` and `reader` as they were, so that
 // reading on line by line says what is wrong where.
+//
+// The text is read a window at a time, `windowBytes` and the rest of its last line: a window
+// refused costs no more than itself.
+constexpr size_t kMappedWindowBytes = size_t{256} << 20;
 bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape& shape,
-                    int blankRun, TextTable& table);
+                    int blankRun, TextTable& table, size_t windowBytes = kMappedWindowBytes);

@@ -89,6 +89,25 @@ std::string replaceLine(std::string text, long long ends, const std::string& by)
     for (long long n = 0; n < ends; ++n) at = text.find('\n', at) + 1;
     return text.replace(at, text.find('\n', at) - at, by);
 }
+// The rows after a first row of 1 2 3, read where they lie or refused with the table left as it
+// was.
+bool readRest(const std::string& bytes, TextTable& table, size_t windowBytes = kMappedWindowBytes) {
+    ScratchFolder folder;
+    const std::string path = folder.file("t");
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    LineReader reader(stream, "t");
+    std::string_view line;
+    EXPECT_TRUE(reader.next(line) && line == "1 2 3");
+    table.columns = 3;
+    table.rows = 1;
+    table.values = {1, 2, 3};
+    table.lineOfRow = {1};
+    const bool read =
+        readMappedRows(stream, reader, RowShape{3, false, false}, 0, table, windowBytes);
+    std::fclose(stream);
+    return read;
+}
 }  // namespace
 
 TEST(TextTable, ReadsAFileInPlaceAsLineByLine) {
@@ -181,23 +200,6 @@ TEST(TextTable, NamesTheSameFirstErrorInPlaceAsLineByLine) {
 }
 
 TEST(TextTable, ReadsInPlaceOnlyWhatTheLineReaderWouldTake) {
-    // The rows after the first, read where they lie or refused with the table left as it was.
-    const auto readRest = [](const std::string& bytes, TextTable& table) {
-        ScratchFolder folder;
-        const std::string path = folder.file("t");
-        std::ofstream(path, std::ios::binary) << bytes;
-        std::FILE* stream = std::fopen(path.c_str(), "rb");
-        LineReader reader(stream, "t");
-        std::string_view line;
-        EXPECT_TRUE(reader.next(line));
-        table.columns = 3;
-        table.rows = 1;
-        table.values = {1, 2, 3};
-        table.lineOfRow = {1};
-        const bool read = readMappedRows(stream, reader, RowShape{3, false, false}, 0, table);
-        std::fclose(stream);
-        return read;
-    };
     const std::string text = "1 2 3\n" + rows(kRows, 3, "\n", 50);
     TextTable table;
     ASSERT_TRUE(readRest(text, table));
@@ -217,16 +219,18 @@ TEST(TextTable, ReadsInPlaceOnlyWhatTheLineReaderWouldTake) {
 }
 
 TEST(TextTable, CarriesRowsBlocksAndLinesAcrossWindows) {
-    // Over 64 MB, more than one window of the reading in place: rows between long comments,
-    // a blank line between scan lines of 40.
+    // Windows of 2 MB: rows between long comments, a long blank line before every other row (a
+    // window's end falls in one as often as in a comment), CR LF.
     const std::string comment = "# " + std::string(1000, '-') + "\n";
-    std::string text;
-    for (int k = 0; text.size() < (size_t{70} << 20); ++k) {
-        if (k > 0 && k % 40 == 0) text += "\n";
+    std::string text = "1 2 3\r\n";
+    for (int k = 0; text.size() < (size_t{12} << 20); ++k) {
+        if (k % 2 == 0) text += std::string(1000, ' ') + "\r\n";
         text += std::to_string(k % 40) + " " + std::to_string(k / 40) + " " + number(k, 2) + "\r\n";
         text += comment;
     }
+    Read got;
+    got.ok = readRest(text, got.table, size_t{2} << 20);
     const Read want = readStream(text);
     ASSERT_TRUE(want.ok) << want.error;
-    expectSame(readFile(text), want);
+    expectSame(got, want);
 }
