@@ -203,6 +203,7 @@ bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape&
         return false;
     };
     const auto columns = static_cast<size_t>(table.columns);
+    if (columns == 0) return false;
     table.lineOfRow.reserve(table.values.capacity() / columns);
 
     long long rows = table.rows;
