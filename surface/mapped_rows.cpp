@@ -58,6 +58,15 @@ LineKind kindOf(std::string_view line, std::string_view& content) {
     return content.size() == line.size() ? LineKind::blank : LineKind::comment;
 }
 
+// A row found by the scan, kept for the parse where its piece has few: long lines are not
+// searched again for their ends and comments.
+struct RowSpan {
+    const char* content;
+    size_t length;
+    long long line;  // in the piece, from 1
+};
+constexpr size_t kMostKeptRows = 2048;
+
 // The lines that start in [begin, end) of one window.
 struct Piece {
     size_t begin = 0;
@@ -67,6 +76,7 @@ struct Piece {
     int leadingBlanks = 0;               // blank lines before its first row, 2 standing for more
     int trailingBlanks = 0;              // after its last row, or in all of it when it has none
     std::vector<long long> blockStarts;  // its rows after one blank line, its first row aside
+    std::vector<RowSpan> spans;          // its rows, unless there are more than kMostKeptRows
     bool clean = true;                   // nothing in it for the line reader to refuse
     long long firstRow = 0;              // in the table
     long long lineBefore = 0;            // the file's number of the line before its first
@@ -104,6 +114,9 @@ void scan(const Text& text, Piece& piece) {
                 }
                 run = 0;
                 ++piece.rows;
+                if (piece.spans.size() < kMostKeptRows) {
+                    piece.spans.push_back({content.data(), content.size(), piece.lines});
+                }
                 break;
         }
         s = text.nextStart(e);
@@ -117,18 +130,29 @@ bool parse(const Text& text, const Piece& piece, const RowShape& shape, size_t c
     std::string scratch;
     std::string reason;
     auto row = static_cast<size_t>(piece.firstRow);
+    const auto read = [&](std::string_view content, long long line) {
+        if (failed.load(std::memory_order_relaxed) ||
+            !parseRow(content, shape, table.values.data() + row * columns, fields, scratch,
+                      reason)) {
+            return false;
+        }
+        table.lineOfRow[row++] = line;
+        return true;
+    };
+    if (piece.rows <= static_cast<long long>(kMostKeptRows)) {
+        for (const RowSpan& span : piece.spans) {
+            if (!read({span.content, span.length}, piece.lineBefore + span.line)) return false;
+        }
+        return true;
+    }
     long long line = piece.lineBefore;
     for (size_t s = piece.begin; s < piece.end;) {
         const size_t e = text.contentEnd(s);
         ++line;
         std::string_view content;
-        if (kindOf(std::string_view(text.data + s, e - s), content) == LineKind::row) {
-            if (failed.load(std::memory_order_relaxed) ||
-                !parseRow(content, shape, table.values.data() + row * columns, fields, scratch,
-                          reason)) {
-                return false;
-            }
-            table.lineOfRow[row++] = line;
+        if (kindOf(std::string_view(text.data + s, e - s), content) == LineKind::row &&
+            !read(content, line)) {
+            return false;
         }
         s = text.nextStart(e);
     }
