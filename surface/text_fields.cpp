@@ -72,6 +72,25 @@ std::string describeStranger(std::string_view text) {
     }
     return "";
 }
+
+// A row of plain numbers between blanks, as numpy.savetxt writes them, read without splitting it
+// first; false for any other row (a sign of plus, a quote, a comma, a word, a hole, a number out
+// of range, another count of fields), which splitFields and readHeight then answer.
+bool readPlainRow(std::string_view content, size_t columns, double* out) {
+    const char* at = content.data();
+    const char* const end = at + content.size();
+    for (size_t n = 0;; ++n) {
+        while (at < end && isBlank(*at)) ++at;
+        if (at == end) return n == columns;
+        const char* digits = at + (*at == '-' ? 1 : 0);
+        if (n == columns || digits == end || !(isDigit(*digits) || *digits == '.')) return false;
+        double value = 0.0;
+        const DoubleRead read = readDouble(at, end, value);
+        if (read.code != std::errc() || (read.rest < end && !isBlank(*read.rest))) return false;
+        out[n] = value;
+        at = read.rest;
+    }
+}
 }  // namespace
 
 bool isBlankLine(std::string_view& line) {
@@ -193,27 +212,6 @@ bool isNumberField(std::string_view field) {
     double ignored = 0.0;
     return field.empty() || readDecimal(field, ignored) == DecimalResult::ok;
 }
-
-namespace {
-// A row of plain numbers between blanks, as numpy.savetxt writes them, read without splitting it
-// first; false for any other row (a sign of plus, a quote, a comma, a word, a hole, a number out
-// of range, another count of fields), which splitFields and readHeight then answer.
-bool readPlainRow(std::string_view content, size_t columns, double* out) {
-    const char* at = content.data();
-    const char* const end = at + content.size();
-    for (size_t n = 0;; ++n) {
-        while (at < end && isBlank(*at)) ++at;
-        if (at == end) return n == columns;
-        const char* digits = at + (*at == '-' ? 1 : 0);
-        if (n == columns || digits == end || !(isDigit(*digits) || *digits == '.')) return false;
-        double value = 0.0;
-        const DoubleRead read = readDouble(at, end, value);
-        if (read.code != std::errc() || (read.rest < end && !isBlank(*read.rest))) return false;
-        out[n] = value;
-        at = read.rest;
-    }
-}
-}  // namespace
 
 bool isPointType(std::string_view field) {
     return field == "i" || field == "o" || field == "u";

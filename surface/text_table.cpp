@@ -305,8 +305,8 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
     }
 
     // The rest where it lies in a regular file that reads without a fault, or else in batches,
-    // each parsed in parallel while the next is gathered; the first error
-    // in the file's order wins.
+    // each parsed in parallel while the next is gathered; the first error in the file's order
+    // wins.
     const auto columns = static_cast<size_t>(table.columns);
     if (table.rows > 0) reserveHeights(stream, lineBytes, columns, table.values);
     if (table.rows > 0 && !readRowsInPlace(stream, reader, shape, blankRun, table)) {
