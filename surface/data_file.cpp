@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plot/thread_pool.h"
 #include "surface/npy_file.h"
 #include "surface/text_matrix.h"
 #include "surface/text_table.h"
@@ -26,6 +27,8 @@ constexpr FormatName kFormats[] = {{"matrix", DataFormat::matrix},
                                    {"npy", DataFormat::npy}};
 
 constexpr long long kStreamedValues = 1 << 22;
+// A file worth reading on several threads.
+constexpr long long kPoolWorthBytes = 1 << 20;
 
 double evenCoordinate(double first, double last, int index, int count) {
     if (count < 2) return first;
@@ -138,6 +141,16 @@ bool readDataFile(const std::string& path, const DataReadOptions& options, DataG
             if (own) std::fclose(stream);
         }
     } closer{stream, !fromStdin};
+
+    // The shared worker threads start one after another at their first job. Started here, they
+    // come up while the first bytes are read, instead of amid the page faults of a large file's
+    // reading, which slow each start several times over.
+    struct stat status {};
+    if (fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size >= kPoolWorthBytes) {
+        const int threads = threadCount(0);
+        parallelFor(static_cast<size_t>(threads), threads, [](size_t) {});
+    }
 
     // The first bytes decide, and are handed on: NumPy's magic starts with 0x93, which no text
     // starts with; a zip archive (numpy.savez) with "PK", 3, 4.

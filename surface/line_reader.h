@@ -26,6 +26,9 @@ public:
     bool next(std::string_view& line);
 
     long long lineNumber() const { return lineNumber_; }
+    // Bytes taken from the stream but not yet given as lines: the next line starts this far
+    // before the stream's position.
+    size_t unreadBytes() const { return end_ - begin_; }
     const std::string& error() const { return error_; }
     // "name:line: ", to start a message about the line last read.
     std::string where() const;

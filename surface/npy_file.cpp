@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "plot/thread_pool.h"
+#include "surface/prefault.h"
 #include "text/quote.h"
 
 namespace {
@@ -89,6 +93,58 @@ void convertAll(const unsigned char* bytes, size_t count, bool swap, double* out
 
 bool readFully(std::FILE* stream, void* to, size_t size) {
     return std::fread(to, 1, size, stream) == size;
+}
+
+bool readAt(int fd, unsigned char* to, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t got = pread(fd, to, size, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        to += got;
+        size -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// The heights of a C-order array in a regular file that holds them all, read and converted in
+// blocks on every thread, the heights' pages mapped on every thread first: one thread alone takes
+// several times as long over the copies and the first touches. False, with the stream where it
+// was, for anything else.
+bool readNpyHeightsInParallel(std::FILE* stream, const NpyHeader& header, size_t count,
+                              std::vector<double>& heights) {
+    constexpr size_t kBlockBytes = size_t{64} << 10;
+    const int threads = threadCount(0);
+    const int fd = fileno(stream);
+    struct stat status {};
+    if (header.fortranOrder || threads < 2 || fd < 0 || fstat(fd, &status) != 0 ||
+        !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const off_t start = ftello(stream);
+    const auto itemSize = static_cast<size_t>(header.itemSize);
+    if (start < 0 || status.st_size < start ||
+        static_cast<size_t>(status.st_size - start) / itemSize < count) {
+        return false;
+    }
+    heights.clear();
+    heights.reserve(count);
+    prefaultRoom(heights, threads);
+    heights.resize(count);
+    const size_t perBlock = kBlockBytes / itemSize;
+    std::atomic<bool> failed{false};
+    parallelFor((count + perBlock - 1) / perBlock, threads, [&](size_t block) {
+        unsigned char bytes[kBlockBytes];
+        const size_t first = block * perBlock;
+        const size_t n = std::min(perBlock, count - first);
+        if (failed.load(std::memory_order_relaxed) ||
+            !readAt(fd, bytes, n * itemSize, start + static_cast<off_t>(first * itemSize))) {
+            failed = true;
+            return;
+        }
+        convertNpyItems(header, bytes, n, heights.data() + first);
+    });
+    return !failed;
 }
 }  // namespace
 
@@ -243,6 +299,11 @@ bool readNpyHeights(std::FILE* stream, const NpyHeader& header, const std::strin
     const size_t count = rows * columns;
     matrix.columns = static_cast<int>(columns);
     matrix.rows = static_cast<int>(rows);
+    matrix.xFirst = 0.0;
+    matrix.xLast = matrix.columns - 1.0;
+    matrix.yFirst = 0.0;
+    matrix.yLast = matrix.rows - 1.0;
+    if (readNpyHeightsInParallel(stream, header, count, matrix.heights)) return true;
     matrix.heights.resize(count);
     std::vector<double> converted;
     std::vector<unsigned char> block(size_t{1} << 20);
@@ -270,10 +331,6 @@ bool readNpyHeights(std::FILE* stream, const NpyHeader& header, const std::strin
         }
         done += n;
     }
-    matrix.xFirst = 0.0;
-    matrix.xLast = matrix.columns - 1.0;
-    matrix.yFirst = 0.0;
-    matrix.yLast = matrix.rows - 1.0;
     return true;
 }
 

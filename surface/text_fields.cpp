@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "text/decimal.h"
+#include "text/float_text.h"
 #include "text/quote.h"
 
 namespace {
@@ -70,6 +71,25 @@ std::string describeStranger(std::string_view text) {
         return described + ")";
     }
     return "";
+}
+
+// A row of plain numbers between blanks, as numpy.savetxt writes them, read without splitting it
+// first; false for any other row (a sign of plus, a quote, a comma, a word, a hole, a number out
+// of range, another count of fields), which splitFields and readHeight then answer.
+bool readPlainRow(std::string_view content, size_t columns, double* out) {
+    const char* at = content.data();
+    const char* const end = at + content.size();
+    for (size_t n = 0;; ++n) {
+        while (at < end && isBlank(*at)) ++at;
+        if (at == end) return n == columns;
+        const char* digits = at + (*at == '-' ? 1 : 0);
+        if (n == columns || digits == end || !(isDigit(*digits) || *digits == '.')) return false;
+        double value = 0.0;
+        const DoubleRead read = readDouble(at, end, value);
+        if (read.code != std::errc() || (read.rest < end && !isBlank(*read.rest))) return false;
+        out[n] = value;
+        at = read.rest;
+    }
 }
 }  // namespace
 
@@ -191,4 +211,38 @@ bool readHeight(std::string_view field, double& value, std::string& reason) {
 bool isNumberField(std::string_view field) {
     double ignored = 0.0;
     return field.empty() || readDecimal(field, ignored) == DecimalResult::ok;
+}
+
+bool isPointType(std::string_view field) {
+    return field == "i" || field == "o" || field == "u";
+}
+
+bool parseRow(std::string_view content, const RowShape& shape, double* out,
+              std::vector<std::string_view>& fields, std::string& scratch, std::string& reason) {
+    if (!shape.rowLabels && !shape.gnuplotTypes && readPlainRow(content, shape.rawColumns, out)) {
+        return true;
+    }
+    if (!splitFields(content, fields, scratch, reason)) return false;
+    // A row of another length is refused after its numbers: a bad one says more.
+    const bool ragged = fields.size() != shape.rawColumns;
+    const size_t first = shape.rowLabels ? 1 : 0;
+    const size_t last = ragged ? fields.size() : fields.size() - (shape.gnuplotTypes ? 1 : 0);
+    for (size_t i = first; i < last; ++i) {
+        double value = 0.0;
+        if (!readHeight(fields[i], value, reason)) return false;
+        if (!ragged) out[i - first] = value;
+    }
+    if (ragged) {
+        reason = std::to_string(fields.size()) + " values, but the rows above have " +
+                 std::to_string(shape.rawColumns);
+        return false;
+    }
+    if (shape.gnuplotTypes) {
+        if (!isPointType(fields[3])) {
+            reason = shellQuote(fields[3]) + " is not a point type of gnuplot's table (i, o or u)";
+            return false;
+        }
+        if (fields[3] == "u") out[2] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return true;
 }

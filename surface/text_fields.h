@@ -25,3 +25,18 @@ bool readHeight(std::string_view field, double& value, std::string& reason);
 
 // Whether the field reads as a number or a hole, without saying why not.
 bool isNumberField(std::string_view field);
+
+// How every data row is laid out, as its first row showed.
+struct RowShape {
+    size_t rawColumns = 0;  // fields a line, labels and point types included
+    bool rowLabels = false;
+    bool gnuplotTypes = false;
+};
+
+// Whether a field is one of gnuplot's point types (i, o, u).
+bool isPointType(std::string_view field);
+
+// Reads one data line's numbers into `out` (room for the table's columns); false with the
+// reason. The fields and the scratch text are the caller's, for their memory.
+bool parseRow(std::string_view content, const RowShape& shape, double* out,
+              std::vector<std::string_view>& fields, std::string& scratch, std::string& reason);

@@ -16,6 +16,9 @@
 
 #include "plot/thread_pool.h"
 #include "surface/line_reader.h"
+#ifndef __EMSCRIPTEN__
+#include "surface/mapped_rows.h"
+#endif
 #include "surface/text_fields.h"
 #include "text/quote.h"
 
@@ -27,45 +30,6 @@ std::string listNames(const std::vector<std::string>& names) {
     }
     if (names.size() > 6) out += ", ...";
     return out;
-}
-
-bool isPointType(std::string_view field) {
-    return field == "i" || field == "o" || field == "u";
-}
-
-// How every data row is laid out, as its first row showed.
-struct RowShape {
-    size_t rawColumns = 0;  // fields a line, labels and point types included
-    bool rowLabels = false;
-    bool gnuplotTypes = false;
-};
-
-// Reads one data line's numbers into `out` (room for the table's columns); false with the reason.
-bool parseRow(std::string_view content, const RowShape& shape, double* out,
-              std::vector<std::string_view>& fields, std::string& scratch, std::string& reason) {
-    if (!splitFields(content, fields, scratch, reason)) return false;
-    // A row of another length is refused after its numbers: a bad one says more.
-    const bool ragged = fields.size() != shape.rawColumns;
-    const size_t first = shape.rowLabels ? 1 : 0;
-    const size_t last = ragged ? fields.size() : fields.size() - (shape.gnuplotTypes ? 1 : 0);
-    for (size_t i = first; i < last; ++i) {
-        double value = 0.0;
-        if (!readHeight(fields[i], value, reason)) return false;
-        if (!ragged) out[i - first] = value;
-    }
-    if (ragged) {
-        reason = std::to_string(fields.size()) + " values, but the rows above have " +
-                 std::to_string(shape.rawColumns);
-        return false;
-    }
-    if (shape.gnuplotTypes) {
-        if (!isPointType(fields[3])) {
-            reason = shellQuote(fields[3]) + " is not a point type of gnuplot's table (i, o or u)";
-            return false;
-        }
-        if (fields[3] == "u") out[2] = std::numeric_limits<double>::quiet_NaN();
-    }
-    return true;
 }
 
 // Room for the heights of a file of rows like its first, so that the table does not grow by
@@ -81,6 +45,17 @@ void reserveHeights(std::FILE* stream, size_t lineBytes, size_t columns,
     values.reserve(std::min(most, rows + rows / 16) * columns);
 #else
     (void)stream, (void)lineBytes, (void)columns, (void)values;
+#endif
+}
+
+bool readRowsInPlace(std::FILE* stream, const LineReader& reader, const RowShape& shape,
+                     int blankRun, TextTable& table) {
+#ifndef __EMSCRIPTEN__
+    return readMappedRows(stream, reader, shape, blankRun, table);
+#else
+    // A page's files live in its memory, read by one thread.
+    (void)stream, (void)reader, (void)shape, (void)blankRun, (void)table;
+    return false;
 #endif
 }
 
@@ -329,11 +304,12 @@ bool readTextTable(std::FILE* stream, const std::string& prefix, const std::stri
         lineBytes = line.size() + 1;
     }
 
-    // The rest in batches, each parsed in parallel while the next is gathered; the first error
-    // in the file's order wins.
+    // The rest where it lies in a regular file that reads without a fault, or else in batches,
+    // each parsed in parallel while the next is gathered; the first error in the file's order
+    // wins.
     const auto columns = static_cast<size_t>(table.columns);
     if (table.rows > 0) reserveHeights(stream, lineBytes, columns, table.values);
-    if (table.rows > 0) {
+    if (table.rows > 0 && !readRowsInPlace(stream, reader, shape, blankRun, table)) {
         Gatherer gatherer(reader, name, columns, blankRun, table.rows);
         std::vector<std::pair<long long, std::string>> failures;
         std::vector<size_t> taskStarts;

@@ -1,8 +1,12 @@
 // x y z points as a grid: block boundaries from blank lines or from a changing coordinate.
 #include "surface/xyz_points.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "plot/thread_pool.h"
+#include "surface/prefault.h"
 
 namespace {
 bool sameBits(double a, double b) {
@@ -51,18 +55,30 @@ bool tableAsPoints(TextTable& table, const std::string& name, DataGrid& grid, st
     m.columns = static_cast<int>(length);
     m.rows = static_cast<int>(starts.size() + 1);
     const auto count = static_cast<size_t>(table.rows);
-    m.heights.resize(count);
-    grid.matrix.vertexX.resize(count);
-    grid.matrix.vertexY.resize(count);
+    // The columns are spread on every thread, their fresh pages mapped first.
+    const int threads = threadCount(0);
+    for (std::vector<double>* column : {&m.heights, &m.vertexX, &m.vertexY}) column->reserve(count);
+    prefaultRooms({Room(m.heights), Room(m.vertexX), Room(m.vertexY)}, threads);
+    for (std::vector<double>* column : {&m.heights, &m.vertexX, &m.vertexY}) column->resize(count);
+    constexpr size_t kBlock = size_t{1} << 16;
+    const size_t blocks = (count + kBlock - 1) / kBlock;
+    std::vector<size_t> firstBad(blocks, count);
     const std::vector<double>& v = table.values;
-    for (size_t i = 0; i < count; ++i) {
-        grid.matrix.vertexX[i] = v[3 * i];
-        grid.matrix.vertexY[i] = v[3 * i + 1];
-        m.heights[i] = v[3 * i + 2];
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(grid.matrix.vertexX[i]) || !std::isfinite(grid.matrix.vertexY[i])) {
-            error = name + ":" + std::to_string(table.lineOfRow[i]) +
+    parallelFor(blocks, threads, [&](size_t b) {
+        const size_t end = std::min(count, (b + 1) * kBlock);
+        for (size_t i = b * kBlock; i < end; ++i) {
+            m.vertexX[i] = v[3 * i];
+            m.vertexY[i] = v[3 * i + 1];
+            m.heights[i] = v[3 * i + 2];
+            if (firstBad[b] == count &&
+                (!std::isfinite(v[3 * i]) || !std::isfinite(v[3 * i + 1]))) {
+                firstBad[b] = i;
+            }
+        }
+    });
+    for (size_t bad : firstBad) {
+        if (bad < count) {
+            error = name + ":" + std::to_string(table.lineOfRow[bad]) +
                     ": a point without its x or y (only z may be a hole)";
             return false;
         }

@@ -372,3 +372,24 @@ TEST(DataFile, ReadsLongLinesAcrossReadsAndBatches) {
         }
     }
 }
+
+TEST(DataFile, NamesTheFirstPointWithoutItsXOrYInALargeGrid) {
+    // 200000 points in 400 scan lines, checked in parallel blocks: of two points without their
+    // x or y, far apart, the first is named.
+    std::string text;
+    for (int k = 0; k < 400; ++k) {
+        for (int j = 0; j < 500; ++j) {
+            const int point = k * 500 + j;
+            const std::string x = point == 90000 ? "nan" : std::to_string(j);
+            const std::string y = point == 150000 ? "nan" : std::to_string(k);
+            text += x + " " + y + " " + std::to_string(j % 7) + "\n";
+        }
+        text += "\n";
+    }
+    DataGrid g;
+    std::string error;
+    EXPECT_FALSE(readText(text, g, error, DataFormat::points));
+    EXPECT_EQ(
+        error.substr(error.find(':') + 1),
+        std::to_string(180 * 501 + 1) + ": a point without its x or y (only z may be a hole)");
+}
