@@ -165,6 +165,12 @@ int rememberTemporary(const char* path) {
     return -1;
 }
 
+void showEndingText() {
+    const int savedErrno = errno;
+    writeEndingText();
+    errno = savedErrno;
+}
+
 void forgetTemporary(int slot) {
     if (slot >= 0 && slot < kSlots) slotStates[slot].store(kFree);
 }

@@ -19,6 +19,9 @@ void removeTemporaries();
 // to `fd`. One at a time; clearEndingText() stops it.
 void setEndingText(int fd, const char* text);
 void clearEndingText();
+// Writes the ending text now, if there is one: for a handler of the program that ends the process
+// itself. Async-signal-safe.
+void showEndingText();
 
 // Holds the signals above back for its lifetime, in every thread of the process, so that
 // creating a file and remembering it, or renaming it and forgetting it, happen with no handler in

@@ -25,6 +25,7 @@ public:
     // or on an error (then error() is not empty).
     bool next(std::string_view& line);
 
+    const std::string& name() const { return name_; }
     long long lineNumber() const { return lineNumber_; }
     // Bytes taken from the stream but not yet given as lines: the next line starts this far
     // before the stream's position.

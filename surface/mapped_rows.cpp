@@ -4,7 +4,6 @@
 #include "surface/mapped_rows.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "plot/thread_pool.h"
+#include "surface/mapped_file.h"
 #include "surface/prefault.h"
 
 namespace {
@@ -159,39 +159,6 @@ bool parse(const Text& text, const Piece& piece, const RowShape& shape, size_t c
     return true;
 }
 
-// The file mapped from the page that holds `start` on, for as long as the reading lasts.
-class Mapping {
-public:
-    Mapping(int fd, size_t start, size_t fileSize)
-        : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))),
-          offset_(start / page_ * page_),
-          size_(fileSize - offset_) {
-        void* map = mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset_));
-        if (map != MAP_FAILED) base_ = static_cast<const char*>(map);
-    }
-    ~Mapping() {
-        if (base_ != nullptr) munmap(const_cast<char*>(base_), size_);
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    bool mapped() const { return base_ != nullptr; }
-    Text text(size_t start) const { return {base_ + (start - offset_), size_ - (start - offset_)}; }
-    // Gives back the whole pages of text[from, to), read and not needed again.
-    void release(const Text& text, size_t from, size_t to) const {
-        const auto first = static_cast<size_t>(text.data - base_) + from;
-        const auto last = static_cast<size_t>(text.data - base_) + to;
-        const size_t begin = (first + page_ - 1) / page_ * page_;
-        const size_t end = last / page_ * page_;
-        if (begin < end) madvise(const_cast<char*>(base_) + begin, end - begin, MADV_DONTNEED);
-    }
-
-private:
-    size_t page_;
-    size_t offset_;
-    size_t size_;
-    const char* base_ = nullptr;
-};
 }  // namespace
 
 bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape& shape,
@@ -213,9 +180,9 @@ bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape&
         fileSize > static_cast<size_t>(kMaxTextBytes / 2)) {
         return false;
     }
-    const Mapping mapping(fd, start, fileSize);
+    const MappedFile mapping(fd, start, fileSize - start, reader.name());
     if (!mapping.mapped()) return false;
-    const Text text = mapping.text(start);
+    const Text text{reinterpret_cast<const char*>(mapping.data()), mapping.size()};
 
     const size_t keptValues = table.values.size();
     const size_t keptLines = table.lineOfRow.size();
@@ -286,11 +253,11 @@ bool readMappedRows(std::FILE* stream, const LineReader& reader, const RowShape&
         table.lineOfRow.resize(total);
         parallelFor(count, threads, [&](size_t i) {
             if (!parse(text, pieces[i], shape, columns, table, failed)) failed = true;
-            mapping.release(text, pieces[i].begin, pieces[i].end);
+            mapping.release(pieces[i].begin, pieces[i].end);
         });
         if (failed) return refuse();
         // The pages the pieces share.
-        mapping.release(text, from, to);
+        mapping.release(from, to);
         from = to;
     }
     table.rows = rows;

@@ -3,7 +3,6 @@
 #include "surface/npy_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,27 +350,22 @@ std::shared_ptr<const NpyFile> NpyFile::open(const std::string& path, const NpyH
         ::close(fd);
         return nullptr;
     }
-    void* map = mmap(nullptr, need, PROT_READ, MAP_SHARED, fd, 0);
+    auto map = std::make_unique<const MappedFile>(fd, 0, need, name);
     ::close(fd);
-    if (map == MAP_FAILED) {
+    if (!map->mapped()) {
         error = name + ": " + std::strerror(errno);
         return nullptr;
     }
     std::shared_ptr<NpyFile> file(new NpyFile());
     file->header_ = header;
-    file->map_ = static_cast<const unsigned char*>(map);
-    file->mapSize_ = need;
+    file->map_ = std::move(map);
     return file;
-}
-
-NpyFile::~NpyFile() {
-    if (map_ != nullptr) munmap(const_cast<unsigned char*>(map_), mapSize_);
 }
 
 void NpyFile::readRow(long long row, size_t begin, size_t end, double* out) const {
     const auto size = static_cast<size_t>(header_.itemSize);
     const auto columns = static_cast<size_t>(header_.columns);
-    const unsigned char* data = map_ + header_.dataOffset;
+    const unsigned char* data = map_->data() + header_.dataOffset;
     if (!header_.fortranOrder) {
         convertNpyItems(header_, data + (static_cast<size_t>(row) * columns + begin) * size,
                         end - begin, out);
@@ -386,12 +380,7 @@ void NpyFile::readRow(long long row, size_t begin, size_t end, double* out) cons
 
 void NpyFile::release(long long first, long long last) const {
     if (header_.fortranOrder || first > last) return;
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const auto rowBytes = static_cast<size_t>(header_.columns * header_.itemSize);
-    const size_t from = header_.dataOffset + static_cast<size_t>(first) * rowBytes;
-    const size_t to = header_.dataOffset + static_cast<size_t>(last + 1) * rowBytes;
-    // Whole pages only: the rows' neighbours may share the pages at either end.
-    const size_t begin = (from + page - 1) / page * page;
-    const size_t end = to / page * page;
-    if (begin < end) madvise(const_cast<unsigned char*>(map_) + begin, end - begin, MADV_DONTNEED);
+    map_->release(header_.dataOffset + static_cast<size_t>(first) * rowBytes,
+                  header_.dataOffset + static_cast<size_t>(last + 1) * rowBytes);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plot/engine.h"
+#include "surface/mapped_file.h"
 
 // What the header says: a 2-D array of floats or integers in either byte order and layout.
 struct NpyHeader {
@@ -36,12 +37,12 @@ bool readNpyHeights(std::FILE* stream, const NpyHeader& header, const std::strin
                     HeightMatrix& matrix, std::string& error);
 
 // A .npy file mapped into memory, its rows read as doubles where they lie: for arrays too large
-// to hold as doubles. Rows that were read are given back to the system as the plot moves on.
+// to hold as doubles. Rows that were read are given back to the system as the plot moves on. A
+// file cut short while it is drawn ends the process with a message (surface/mapped_file.h).
 class NpyFile {
 public:
     static std::shared_ptr<const NpyFile> open(const std::string& path, const NpyHeader& header,
                                                const std::string& name, std::string& error);
-    ~NpyFile();
     NpyFile(const NpyFile&) = delete;
     NpyFile& operator=(const NpyFile&) = delete;
 
@@ -54,6 +55,5 @@ public:
 private:
     NpyFile() = default;
     NpyHeader header_;
-    const unsigned char* map_ = nullptr;
-    size_t mapSize_ = 0;
+    std::unique_ptr<const MappedFile> map_;
 };
