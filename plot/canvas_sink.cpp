@@ -94,21 +94,26 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
     parallelFor(stretches, layers, [&](size_t layer) {
         const CanvasView colors = plane(colors_.get(), layer);
         const CanvasView stamps = plane(stampPlanes, layer);
-        // The rows the layer's segments reach, at most: only those are merged.
-        int top = view.height, bottom = -1;
-        for (size_t i = count * layer / stretches; i < count * (layer + 1) / stretches; ++i) {
-            const Segment& s = segments[i];
+        // The rows the layer's segments reach, at most: only those are merged. Everything the
+        // loop reads is a local of its own, so that nothing is loaded again, nor the bounds
+        // divided again, for every segment.
+        const int width = view.width, height = view.height;
+        int top = height, bottom = -1;
+        const Segment* const first = segments + count * layer / stretches;
+        const Segment* const last = segments + count * (layer + 1) / stretches;
+        for (const Segment* at = first; at != last; ++at) {
+            const Segment s = *at;
             top = std::min<int>(top, std::min(s.y1, s.y2));
             bottom = std::max<int>(bottom, std::max(s.y1, s.y2));
             const auto color = static_cast<uint8_t>(s.color & mask);
             if (packed) {
                 const auto value = static_cast<uint8_t>(stamp << 4 | color);
-                if (isTinyInside(s, view.width, 0, view.height)) {
+                if (isTinyInside(s, width, 0, height)) {
                     drawTiny(colors, s, value);
                 } else {
                     rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, value);
                 }
-            } else if (isTinyInside(s, view.width, 0, view.height)) {
+            } else if (isTinyInside(s, width, 0, height)) {
                 drawTiny(colors, s, color);
                 drawTiny(stamps, s, stamp);
             } else {
@@ -117,7 +122,7 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
                 rasterizeLine(stamps, s.x1, s.y1, s.x2, s.y2, stamp);
             }
         }
-        layerRows_[layer] = {std::max(top, 0), std::min(bottom, view.height - 1)};
+        layerRows_[layer] = {std::max(top, 0), std::min(bottom, height - 1)};
     });
     int first = view.height, last = -1;
     for (const auto& [top, bottom] : layerRows_) {
