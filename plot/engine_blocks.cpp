@@ -15,11 +15,19 @@ bool isHole(double height) {
     return !std::isfinite(height);
 }
 
+// The loops over a stretch of points without branches, which the compiler does some points at a
+// time, are also made for processors with wider vectors and chosen when the program starts: the
+// same operations in the same order give the same bits, two or four points at a time.
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
 // Projects the points of a stretch of a row, at most a chunk of them, into x[k] and y[k] for
-// column begin + k, holes too: a loop without branches, which the compiler does some points at
-// a time. Each coordinate is formed as projectPoint forms it.
-void projectRow(const RowPlace& place, const double* h, size_t begin, size_t end,
-                const ViewTransform& view, double* x, double* y) {
+// column begin + k, holes too. Each coordinate is formed as projectPoint forms it.
+WIDE_VECTORS void projectRow(const RowPlace& place, const double* h, size_t begin, size_t end,
+                             const ViewTransform& view, double* x, double* y) {
     const double m0 = view.matrix[0], m1 = view.matrix[1], m2 = view.matrix[2];
     const double m3 = view.matrix[3], m4 = view.matrix[4], m5 = view.matrix[5];
     const double m6 = view.matrix[6], m7 = view.matrix[7], m8 = view.matrix[8];
@@ -249,9 +257,22 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
     }
 }
 
-// Evaluates and maps every planned row to the screen, a stretch of a row a task. The screen
-// coordinates are formed as toScreen forms them, a loop over the stretch that the compiler does
-// some points at a time, and only then truncated.
+// The screen coordinates of n projected points, before truncation: x[k] and y[k] in place, z[k]
+// from the height h[k], each formed as toScreen forms it.
+WIDE_VECTORS void screenCoordinates(const BoundingBox& box, const double* h, size_t n, double* x,
+                                    double* y, double* z) {
+    const double maxX = box.screenMaxX, maxY = box.screenMaxY, maxColor = box.screenMaxColor;
+    const double xMin = box.xMin, yMin = box.yMin, zMin = box.zMin;
+    const double xExtent = box.xExtent, yExtent = box.yExtent, zExtent = box.zExtent;
+    for (size_t k = 0; k < n; ++k) {
+        x[k] = maxX * ((x[k] - xMin) / xExtent);
+        y[k] = maxY * ((y[k] - yMin) / yExtent);
+        z[k] = maxColor * ((h[k] - zMin) / zExtent);
+    }
+}
+
+// Evaluates and maps every planned row to the screen, a stretch of a row a task: the screen
+// coordinates of the whole stretch first, then their truncation.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
                const ViewTransform& view, const std::vector<MapRow>& toMap, int threads) {
     parallelFor(toMap.size() * shape.columnChunks, threads, kChunksPerThread, [&](size_t item) {
@@ -266,14 +287,7 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         double x[kChunkColumns], y[kChunkColumns], z[kChunkColumns];
         projectRow(place, h, begin, end, view, x, y);
         const size_t n = end - begin;
-        const double maxX = box.screenMaxX, maxY = box.screenMaxY, maxColor = box.screenMaxColor;
-        const double xMin = box.xMin, yMin = box.yMin, zMin = box.zMin;
-        const double xExtent = box.xExtent, yExtent = box.yExtent, zExtent = box.zExtent;
-        for (size_t k = 0; k < n; ++k) {
-            x[k] = maxX * ((x[k] - xMin) / xExtent);
-            y[k] = maxY * ((y[k] - yMin) / yExtent);
-            z[k] = maxColor * ((h[k] - zMin) / zExtent);
-        }
+        screenCoordinates(box, h, n, x, y, z);
         for (size_t k = 0; k < n; ++k) {
             ScreenPoint& p = m.out[begin + k];
             p.hole = holeAt(place, begin + k, h[k]);
