@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "plot/thread_pool.h"
 #include "raster/line.h"
@@ -92,8 +94,13 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
     if (layers > layerCount_ || pixels != layerPixels_) {
         // A stamp of 0 marks no batch.
         const size_t bytes = static_cast<size_t>(layers) * pixels;
-        colors_.reset(packed ? new uint8_t[bytes]() : new uint8_t[bytes]);
-        stamps_.reset(packed ? nullptr : new uint8_t[bytes]());
+        const auto zeroed = [&] {
+            void* planes = std::calloc(bytes, 1);
+            if (planes == nullptr) throw std::bad_alloc();
+            return static_cast<uint8_t*>(planes);
+        };
+        colors_.reset(zeroed());
+        stamps_.reset(packed ? nullptr : zeroed());
         layerCount_ = layers;
         layerPixels_ = pixels;
         stamp_ = 0;

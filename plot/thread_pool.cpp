@@ -105,8 +105,8 @@ private:
     // one, and each new worker up to kStartsEach more, a tree of them: the threads of a large
     // first job come up while it runs. A thread started while every core is busy may wait
     // milliseconds for one, so a program that knows it will want its workers starts them early.
-    void startNextLocked() {
-        for (int i = 0; i < kStartsEach && static_cast<int>(threads_.size()) < wanted_; ++i) {
+    void startNextLocked(int most = 1) {
+        for (int i = 0; i < most && static_cast<int>(threads_.size()) < wanted_; ++i) {
             threads_.emplace_back([this] { serve(); });
         }
     }
@@ -114,7 +114,7 @@ private:
     void serve() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            startNextLocked();
+            startNextLocked(kStartsEach);
         }
         for (bool justWorked = false;; justWorked = true) {
             if (!(justWorked && linger()) && !takeTicket()) {
