@@ -24,37 +24,24 @@ constexpr int kMergeRows = 8;
 // it: merging a pixel costs a small part of drawing a segment.
 constexpr size_t kSegmentsPerPixel = 4;
 
-// Whether both ends lie in the columns 0 to width - 1 and the rows top to bottom - 1, at most two
-// pixels apart on each axis: most segments of a fine grid on a small canvas.
-inline bool isShortInside(const Segment& s, int width, int top, int bottom) {
-    return s.x1 >= 0 && s.x1 < width && s.x2 >= 0 && s.x2 < width && s.y1 >= top && s.y1 < bottom &&
-           s.y2 >= top && s.y2 < bottom && s.x2 - s.x1 <= 2 && s.x1 - s.x2 <= 2 &&
-           s.y2 - s.y1 <= 2 && s.y1 - s.y2 <= 2;
+// Whether both ends lie in the columns 0 to width - 1 and the rows 0 to height - 1, at most one
+// pixel apart on each axis: most segments of a fine grid on a small canvas.
+inline bool isTinyInside(const Segment& s, int width, int height) {
+    return s.x1 >= 0 && s.x1 < width && s.x2 >= 0 && s.x2 < width && s.y1 >= 0 && s.y1 < height &&
+           s.y2 >= 0 && s.y2 < height && s.x2 - s.x1 <= 1 && s.x1 - s.x2 <= 1 && s.y2 - s.y1 <= 1 &&
+           s.y1 - s.y2 <= 1;
 }
-// Such a line is its two ends and, when it is two pixels long on its longer axis, the pixel
-// halfway along that axis, offset on the other by half the run, a half going to the larger row
-// (or column): the pixels of rasterizeLine.
-inline void drawShort(const CanvasView& view, const Segment& s, uint8_t color) {
-    view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
-    view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
-    const int dx = s.x2 - s.x1, dy = s.y2 - s.y1;
-    const int wide = dx < 0 ? -dx : dx, high = dy < 0 ? -dy : dy;
-    if (wide < 2 && high < 2) return;
-    // From the end with the smaller coordinate on the longer axis; (run + 3) / 2 - 1 is
-    // floor((run + 1) / 2) for runs from -2 to 2.
-    int x = 0, y = 0;
-    if (wide >= high) {
-        const bool forward = dx > 0;
-        const int run = forward ? dy : -dy;
-        x = (forward ? s.x1 : s.x2) + 1;
-        y = (forward ? s.y1 : s.y2) + (run + 3) / 2 - 1;
+
+// Draws one segment with the pixels of rasterizeLine: a line at most one pixel long in each
+// direction is its two ends. (Lines two pixels long drawn as their three pixels here took longer
+// than the general walk does.)
+inline void drawSegment(const CanvasView& view, const Segment& s, uint8_t color) {
+    if (isTinyInside(s, view.width, view.height)) {
+        view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
+        view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
     } else {
-        const bool forward = dy > 0;
-        const int run = forward ? dx : -dx;
-        y = (forward ? s.y1 : s.y2) + 1;
-        x = (forward ? s.x1 : s.x2) + (run + 3) / 2 - 1;
+        rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
     }
-    view.pixels[static_cast<int64_t>(y) * view.pitch + x] = color;
 }
 }  // namespace
 
@@ -76,12 +63,7 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
     }
     for (size_t i = 0; i < count; ++i) {
         const Segment& s = segments[i];
-        const auto color = static_cast<uint8_t>(s.color & colorMask_);
-        if (isShortInside(s, view.width, 0, view.height)) {
-            drawShort(view, s, color);
-        } else {
-            rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
-        }
+        drawSegment(view, s, static_cast<uint8_t>(s.color & colorMask_));
     }
 }
 
@@ -124,7 +106,7 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
         // The rows the layer's segments reach, at most: only those are merged. Everything the
         // loop reads is a local of its own, so that nothing is loaded again, nor the bounds
         // divided again, for every segment.
-        const int width = view.width, height = view.height;
+        const int height = view.height;
         int top = height, bottom = -1;
         const Segment* const first = segments + count * layer / stretches;
         const Segment* const last = segments + count * (layer + 1) / stretches;
@@ -134,19 +116,11 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
             bottom = std::max<int>(bottom, std::max(s.y1, s.y2));
             const auto color = static_cast<uint8_t>(s.color & mask);
             if (packed) {
-                const auto value = static_cast<uint8_t>(stamp << 4 | color);
-                if (isShortInside(s, width, 0, height)) {
-                    drawShort(colors, s, value);
-                } else {
-                    rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, value);
-                }
-            } else if (isShortInside(s, width, 0, height)) {
-                drawShort(colors, s, color);
-                drawShort(stamps, s, stamp);
+                drawSegment(colors, s, static_cast<uint8_t>(stamp << 4 | color));
             } else {
                 // The same rule sets the same pixels in both planes.
-                rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, color);
-                rasterizeLine(stamps, s.x1, s.y1, s.x2, s.y2, stamp);
+                drawSegment(colors, s, color);
+                drawSegment(stamps, s, stamp);
             }
         }
         layerRows_[layer] = {std::max(top, 0), std::min(bottom, height - 1)};
