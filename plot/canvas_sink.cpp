@@ -10,6 +10,7 @@
 #include <new>
 
 #include "plot/thread_pool.h"
+#include "plot/wide_vectors.h"
 #include "raster/line.h"
 
 namespace {
@@ -42,6 +43,18 @@ inline void drawSegment(const CanvasView& view, const Segment& s, uint8_t color)
     } else {
         rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
     }
+}
+// A row of a layer over the canvas row: the pixels that this batch wrote there, its stamp in the
+// high bits over the colour, or in a plane of its own.
+WIDE_VECTORS void mergePacked(uint8_t* __restrict out, const uint8_t* __restrict colors,
+                              size_t width, uint8_t stamp) {
+    for (size_t x = 0; x < width; ++x) {
+        out[x] = colors[x] >> 4 == stamp ? static_cast<uint8_t>(colors[x] & 0x0F) : out[x];
+    }
+}
+WIDE_VECTORS void mergePlanes(uint8_t* __restrict out, const uint8_t* __restrict colors,
+                              const uint8_t* __restrict stamps, size_t width, uint8_t stamp) {
+    for (size_t x = 0; x < width; ++x) out[x] = stamps[x] == stamp ? colors[x] : out[x];
 }
 }  // namespace
 
@@ -149,11 +162,9 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
                 const uint8_t* c = colors + y * width;
                 const uint8_t* m = stamps + y * width;
                 if (packed) {
-                    for (size_t x = 0; x < width; ++x) {
-                        out[x] = c[x] >> 4 == stamp ? static_cast<uint8_t>(c[x] & 0x0F) : out[x];
-                    }
+                    mergePacked(out, c, width, stamp);
                 } else {
-                    for (size_t x = 0; x < width; ++x) out[x] = m[x] == stamp ? c[x] : out[x];
+                    mergePlanes(out, c, m, width, stamp);
                 }
             }
         }

@@ -9,20 +9,12 @@
 
 #include "plot/large_buffer.h"
 #include "plot/thread_pool.h"
+#include "plot/wide_vectors.h"
 
 namespace {
 bool isHole(double height) {
     return !std::isfinite(height);
 }
-
-// The loops over a stretch of points without branches, which the compiler does some points at a
-// time, are also made for processors with wider vectors and chosen when the program starts: the
-// same operations in the same order give the same bits, two or four points at a time.
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDE_VECTORS
-#endif
 
 // Projects the points of a stretch of a row, at most a chunk of them, into x[k] and y[k] for
 // column begin + k, holes too. Each coordinate is formed as projectPoint forms it.
