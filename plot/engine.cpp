@@ -275,7 +275,8 @@ private:
         const size_t n = end - begin;
         sampled_.surface->evaluateRow(xs_.data() + begin, n, ys_[r], h);
         const size_t at = r * xs_.size() + begin;
-        uint8_t* small = small_.data() + at;
+        // Packed on the stack first: the pages of the room not taken stay untouched.
+        uint8_t small[kChunkColumns];
         bool fits = true;
         for (size_t k = 0; k < n && fits; ++k) {
             // Compared bit for bit: -0 is not 0, and NaN is nothing a byte gives back.
@@ -285,7 +286,11 @@ private:
             small[k] = b;
         }
         isFull_[r * chunks_ + begin / kChunkColumns] = fits ? 0 : 1;
-        if (!fits) std::memcpy(full_.data() + at, h, n * sizeof(double));
+        if (fits) {
+            std::memcpy(small_.data() + at, small, n);
+        } else {
+            std::memcpy(full_.data() + at, h, n * sizeof(double));
+        }
     }
 
     const SampledSurface& sampled_;
