@@ -95,6 +95,6 @@ constexpr size_t kChunkColumns = 128;
 // The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
 constexpr size_t kChunksPerThread = 32;
 constexpr size_t kFewestBlockPoints = 8192;
-constexpr size_t kBlockPoints = size_t{1} << 18;
+constexpr size_t kBlockPoints = size_t{1} << 17;
 constexpr size_t kHeldBlockPoints = size_t{1} << 20;
 constexpr size_t kMeasureBlockPoints = size_t{1} << 19;
