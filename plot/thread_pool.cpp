@@ -75,6 +75,14 @@ public:
         if (error_) std::rethrow_exception(error_);
     }
 
+    // Makes sure there will be `helpers` workers, without waiting for them.
+    void prepare(int helpers) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wanted_ = std::max(wanted_, helpers);
+        startNextLocked();
+    }
+
+private:
     static uint64_t pack(uint32_t tickets, uint32_t working) {
         return (uint64_t{tickets} << 32) | working;
     }
@@ -93,14 +101,6 @@ public:
         return false;
     }
 
-    // Makes sure there will be `helpers` workers, without waiting for them.
-    void prepare(int helpers) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        wanted_ = std::max(wanted_, helpers);
-        startNextLocked();
-    }
-
-private:
     // Starting a thread takes a hundred microseconds or more, so the caller starts only the first
     // one, and each new worker up to kStartsEach more, a tree of them: the threads of a large
     // first job come up while it runs. A thread started while every core is busy may wait
