@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "plot/thread_pool.h"
+#include "plot/wide_vectors.h"
 #include "raster/line.h"
 
 namespace {
@@ -22,17 +25,36 @@ constexpr int kMergeRows = 8;
 // it: merging a pixel costs a small part of drawing a segment.
 constexpr size_t kSegmentsPerPixel = 4;
 
-// Whether both ends lie in the columns 0 to width - 1 and the rows top to bottom - 1, at most one
+// Whether both ends lie in the columns 0 to width - 1 and the rows 0 to height - 1, at most one
 // pixel apart on each axis: most segments of a fine grid on a small canvas.
-inline bool isTinyInside(const Segment& s, int width, int top, int bottom) {
-    return s.x1 >= 0 && s.x1 < width && s.x2 >= 0 && s.x2 < width && s.y1 >= top && s.y1 < bottom &&
-           s.y2 >= top && s.y2 < bottom && s.x2 - s.x1 <= 1 && s.x1 - s.x2 <= 1 &&
-           s.y2 - s.y1 <= 1 && s.y1 - s.y2 <= 1;
+inline bool isTinyInside(const Segment& s, int width, int height) {
+    return s.x1 >= 0 && s.x1 < width && s.x2 >= 0 && s.x2 < width && s.y1 >= 0 && s.y1 < height &&
+           s.y2 >= 0 && s.y2 < height && s.x2 - s.x1 <= 1 && s.x1 - s.x2 <= 1 && s.y2 - s.y1 <= 1 &&
+           s.y1 - s.y2 <= 1;
 }
-// A line at most one pixel long in each direction is its two ends.
-inline void drawTiny(const CanvasView& view, const Segment& s, uint8_t color) {
-    view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
-    view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
+
+// Draws one segment with the pixels of rasterizeLine: a line at most one pixel long in each
+// direction is its two ends. (Lines two pixels long drawn as their three pixels here took longer
+// than the general walk does.)
+inline void drawSegment(const CanvasView& view, const Segment& s, uint8_t color) {
+    if (isTinyInside(s, view.width, view.height)) {
+        view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
+        view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
+    } else {
+        rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
+    }
+}
+// A row of a layer over the canvas row: the pixels that this batch wrote there, its stamp in the
+// high bits over the colour, or in a plane of its own.
+WIDE_VECTORS void mergePacked(uint8_t* __restrict out, const uint8_t* __restrict colors,
+                              size_t width, uint8_t stamp) {
+    for (size_t x = 0; x < width; ++x) {
+        out[x] = colors[x] >> 4 == stamp ? static_cast<uint8_t>(colors[x] & 0x0F) : out[x];
+    }
+}
+WIDE_VECTORS void mergePlanes(uint8_t* __restrict out, const uint8_t* __restrict colors,
+                              const uint8_t* __restrict stamps, size_t width, uint8_t stamp) {
+    for (size_t x = 0; x < width; ++x) out[x] = stamps[x] == stamp ? colors[x] : out[x];
 }
 }  // namespace
 
@@ -54,12 +76,7 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
     }
     for (size_t i = 0; i < count; ++i) {
         const Segment& s = segments[i];
-        const auto color = static_cast<uint8_t>(s.color & colorMask_);
-        if (isTinyInside(s, view.width, 0, view.height)) {
-            drawTiny(view, s, color);
-        } else {
-            rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
-        }
+        drawSegment(view, s, static_cast<uint8_t>(s.color & colorMask_));
     }
 }
 
@@ -72,8 +89,13 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
     if (layers > layerCount_ || pixels != layerPixels_) {
         // A stamp of 0 marks no batch.
         const size_t bytes = static_cast<size_t>(layers) * pixels;
-        colors_.reset(packed ? new uint8_t[bytes]() : new uint8_t[bytes]);
-        stamps_.reset(packed ? nullptr : new uint8_t[bytes]());
+        const auto zeroed = [&] {
+            void* planes = std::calloc(bytes, 1);
+            if (planes == nullptr) throw std::bad_alloc();
+            return static_cast<uint8_t*>(planes);
+        };
+        colors_.reset(zeroed());
+        stamps_.reset(packed ? nullptr : zeroed());
         layerCount_ = layers;
         layerPixels_ = pixels;
         stamp_ = 0;
@@ -94,30 +116,27 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
     parallelFor(stretches, layers, [&](size_t layer) {
         const CanvasView colors = plane(colors_.get(), layer);
         const CanvasView stamps = plane(stampPlanes, layer);
-        // The rows the layer's segments reach, at most: only those are merged.
-        int top = view.height, bottom = -1;
-        for (size_t i = count * layer / stretches; i < count * (layer + 1) / stretches; ++i) {
-            const Segment& s = segments[i];
+        // The rows the layer's segments reach, at most: only those are merged. Everything the
+        // loop reads is a local of its own, so that nothing is loaded again, nor the bounds
+        // divided again, for every segment.
+        const int height = view.height;
+        int top = height, bottom = -1;
+        const Segment* const first = segments + count * layer / stretches;
+        const Segment* const last = segments + count * (layer + 1) / stretches;
+        for (const Segment* at = first; at != last; ++at) {
+            const Segment s = *at;
             top = std::min<int>(top, std::min(s.y1, s.y2));
             bottom = std::max<int>(bottom, std::max(s.y1, s.y2));
             const auto color = static_cast<uint8_t>(s.color & mask);
             if (packed) {
-                const auto value = static_cast<uint8_t>(stamp << 4 | color);
-                if (isTinyInside(s, view.width, 0, view.height)) {
-                    drawTiny(colors, s, value);
-                } else {
-                    rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, value);
-                }
-            } else if (isTinyInside(s, view.width, 0, view.height)) {
-                drawTiny(colors, s, color);
-                drawTiny(stamps, s, stamp);
+                drawSegment(colors, s, static_cast<uint8_t>(stamp << 4 | color));
             } else {
                 // The same rule sets the same pixels in both planes.
-                rasterizeLine(colors, s.x1, s.y1, s.x2, s.y2, color);
-                rasterizeLine(stamps, s.x1, s.y1, s.x2, s.y2, stamp);
+                drawSegment(colors, s, color);
+                drawSegment(stamps, s, stamp);
             }
         }
-        layerRows_[layer] = {std::max(top, 0), std::min(bottom, view.height - 1)};
+        layerRows_[layer] = {std::max(top, 0), std::min(bottom, height - 1)};
     });
     int first = view.height, last = -1;
     for (const auto& [top, bottom] : layerRows_) {
@@ -143,11 +162,9 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
                 const uint8_t* c = colors + y * width;
                 const uint8_t* m = stamps + y * width;
                 if (packed) {
-                    for (size_t x = 0; x < width; ++x) {
-                        out[x] = c[x] >> 4 == stamp ? static_cast<uint8_t>(c[x] & 0x0F) : out[x];
-                    }
+                    mergePacked(out, c, width, stamp);
                 } else {
-                    for (size_t x = 0; x < width; ++x) out[x] = m[x] == stamp ? c[x] : out[x];
+                    mergePlanes(out, c, m, width, stamp);
                 }
             }
         }

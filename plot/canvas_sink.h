@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,8 +30,13 @@ private:
     // number (its low bits) that last wrote each pixel, and that number.
     int layerCount_ = 0;
     size_t layerPixels_ = 0;
-    std::unique_ptr<uint8_t[]> colors_;
-    std::unique_ptr<uint8_t[]> stamps_;
+    // Taken zeroed from the system, so that the pages are first touched by the threads that
+    // draw into them rather than all cleared on the calling thread.
+    struct Release {
+        void operator()(uint8_t* planes) const { std::free(planes); }
+    };
+    std::unique_ptr<uint8_t[], Release> colors_;
+    std::unique_ptr<uint8_t[], Release> stamps_;
     uint8_t stamp_ = 0;
     std::vector<std::pair<int, int>> layerRows_;  // the rows each layer wrote, at most
 };

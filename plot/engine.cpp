@@ -3,9 +3,12 @@
 #include "plot/engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "plot/engine_blocks.h"
 #include "plot/grid_walk.h"
+#include "plot/large_buffer.h"
 #include "plot/surface_plot.h"
 #include "plot/thread_pool.h"
 
@@ -163,6 +166,147 @@ private:
     CellRowWalk walk_{AxisRange{}};
 };
 
+// The walk's vertex rows kept whole, drawn as KeptSource draws a kept mesh: the render tool's
+// plot, which measures each stretch in the task that evaluated it, while its heights are at hand.
+// Fresh memory is dear (a page fault a page, the first time), so a stretch of heights that are
+// all whole numbers from 0 to 255 (counts, say) is kept a byte a height, and any other in full;
+// the pages of the room not taken are never touched.
+class GridSource final : public MeshSource {
+public:
+    explicit GridSource(const SampledSurface& sampled) : sampled_(sampled) {
+        xs_ = walkColumns(sampled.xRange, measured_);
+        if (xs_.empty()) return;
+        ptrdiff_t previous = -1;
+        CellRow row;
+        for (CellRowWalk walk(sampled.yRange); walk.next(row);) {
+            ptrdiff_t above = previous;
+            if (!row.aboveIsPrevious) {
+                above = static_cast<ptrdiff_t>(ys_.size());
+                ys_.push_back(row.above);
+                drawnOf_.push_back(-1);
+            }
+            drawnOf_.push_back(static_cast<ptrdiff_t>(drawn_.size()));
+            drawn_.push_back({ys_.size(), above});
+            ys_.push_back(row.y);
+            previous = static_cast<ptrdiff_t>(drawn_.back().own);
+        }
+    }
+
+    // Evaluates every vertex row, a stretch a task; with a view, also measures the stretches of
+    // the drawn rows' own rows and returns their box, as measureMesh would.
+    BoundingBox evaluate(const ViewTransform* view, int threads) {
+        BoundingBox total;
+        const size_t columns = xs_.size();
+        if (columns == 0) return total;
+        const size_t chunks = (columns + kChunkColumns - 1) / kChunkColumns;
+        chunks_ = chunks;
+        full_ = LargeBuffer<double>(ys_.size() * columns);
+        small_ = LargeBuffer<uint8_t>(ys_.size() * columns);
+        isFull_ = LargeBuffer<uint8_t>(ys_.size() * chunks);
+        // Tasks of a few chunks each, measured as one stretch: fewer boxes to keep and merge.
+        const size_t spans = (chunks + kSpanChunks - 1) / kSpanChunks;
+        std::vector<StretchBox> boxes(view != nullptr ? drawn_.size() * spans : 0);
+        const auto spanEnd = [&](size_t begin, size_t limit) {
+            return std::min(limit, begin + kSpanChunks * kChunkColumns);
+        };
+        parallelFor(ys_.size() * spans, threads, (kChunksPerThread + kSpanChunks - 1) / kSpanChunks,
+                    [&](size_t item) {
+                        const size_t r = item / spans;
+                        const size_t begin = item % spans * kSpanChunks * kChunkColumns;
+                        const size_t end = spanEnd(begin, columns);
+                        for (size_t from = begin; from < end; from += kChunkColumns) {
+                            keepChunk(r, from, std::min(end, from + kChunkColumns));
+                        }
+                        if (view == nullptr || drawnOf_[r] < 0 || begin >= measured_) return;
+                        const auto d = static_cast<size_t>(drawnOf_[r]);
+                        boxes[d * spans + item % spans] = measureStretch(
+                            *this, {ys_[r], r}, begin, spanEnd(begin, measured_), *view);
+                    });
+        for (size_t item = 0; item < boxes.size(); ++item) {
+            const size_t r = drawn_[item / spans].own;
+            const size_t begin = item % spans * kSpanChunks * kChunkColumns;
+            if (begin >= measured_) continue;
+            mergeStretch(total, boxes[item], *this, {ys_[r], r}, begin, spanEnd(begin, measured_),
+                         *view);
+        }
+        return total;
+    }
+
+    size_t mostBlockPoints() const override { return kHeldBlockPoints; }
+    size_t columns() const override { return xs_.size(); }
+    size_t measuredColumns() const override { return measured_; }
+    bool leadingColumn() const override { return false; }
+    void restart() override {
+        next_ = 0;
+        previousOwn_ = -1;
+    }
+    size_t nextRows(BlockRow* rows, size_t most) override {
+        size_t n = 0;
+        for (; n < most && next_ < drawn_.size(); ++n, ++next_) {
+            const DrawnRow& drawn = drawn_[next_];
+            const auto above = static_cast<size_t>(drawn.above);
+            rows[n] = {{ys_[drawn.own], drawn.own},
+                       {ys_[above], above},
+                       true,
+                       drawn.above == previousOwn_};
+            previousOwn_ = static_cast<ptrdiff_t>(drawn.own);
+        }
+        return n;
+    }
+    // The engine asks for at most a chunk at a time, never across chunks.
+    const double* heights(const RowHandle& row, size_t begin, size_t end,
+                          double* scratch) const override {
+        const size_t at = row.index * xs_.size() + begin;
+        if (isFull_[row.index * chunks_ + begin / kChunkColumns] != 0) return full_.data() + at;
+        const uint8_t* small = small_.data() + at;
+        for (size_t k = 0; k < end - begin; ++k) scratch[k] = small[k];
+        return scratch;
+    }
+    RowPlace place(const RowHandle& row) const override {
+        return {xs_.data(), nullptr, row.y, false};
+    }
+
+private:
+    static constexpr size_t kSpanChunks = 16;
+
+    // Evaluates columns begin to end - 1 of vertex row r, a chunk, into the room that holds them.
+    void keepChunk(size_t r, size_t begin, size_t end) {
+        double h[kChunkColumns];
+        const size_t n = end - begin;
+        sampled_.surface->evaluateRow(xs_.data() + begin, n, ys_[r], h);
+        const size_t at = r * xs_.size() + begin;
+        // Packed on the stack first: the pages of the room not taken stay untouched.
+        uint8_t small[kChunkColumns];
+        bool fits = true;
+        for (size_t k = 0; k < n && fits; ++k) {
+            // Compared bit for bit: -0 is not 0, and NaN is nothing a byte gives back.
+            const uint8_t b = h[k] >= 0.0 && h[k] <= 255.0 ? static_cast<uint8_t>(h[k]) : 0;
+            const double back = b;
+            fits = std::memcmp(&back, &h[k], sizeof back) == 0;
+            small[k] = b;
+        }
+        isFull_[r * chunks_ + begin / kChunkColumns] = fits ? 0 : 1;
+        if (fits) {
+            std::memcpy(small_.data() + at, small, n);
+        } else {
+            std::memcpy(full_.data() + at, h, n * sizeof(double));
+        }
+    }
+
+    const SampledSurface& sampled_;
+    std::vector<double> xs_;
+    size_t measured_ = 0;
+    size_t chunks_ = 0;
+    std::vector<double> ys_;          // of the vertex rows, in the order the walk reaches them
+    std::vector<ptrdiff_t> drawnOf_;  // the drawn row whose own row each is, or -1
+    std::vector<DrawnRow> drawn_;     // every one with a row above
+    LargeBuffer<double> full_;        // a height a column, where a chunk needs it
+    LargeBuffer<uint8_t> small_;      // a byte a column, where a chunk's heights fit
+    LargeBuffer<uint8_t> isFull_;     // a flag a chunk of every vertex row
+    size_t next_ = 0;
+    ptrdiff_t previousOwn_ = -1;
+};
+
 bool plotSource(MeshSource& source, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
                 int threads) {
     BoundingBox box = measureMesh(source, view, threads);
@@ -267,10 +411,16 @@ bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
 bool plotSampled(const SampledSurface& surface, const ViewTransform& view, PlotLimits limits,
                  SegmentSink& sink, const EngineOptions& options) {
     if (!walkEnds(surface.xRange) || !walkEnds(surface.yRange)) return false;
-    if (fitsToKeep(surface, options.keptPoints))
-        return plotKept(keepSampled(surface, options), view, limits, sink, options);
+    const int threads = threadCount(options.threads);
+    if (fitsToKeep(surface, options.keptPoints)) {
+        GridSource grid(surface);
+        BoundingBox box = grid.evaluate(&view, threads);
+        if (fitToScreen(box, limits.maxX, limits.maxY, limits.maxColor) == 0) return false;
+        drawMesh(grid, box, view, sink, threads);
+        return true;
+    }
     WalkSource source(surface);
-    return plotSource(source, view, limits, sink, threadCount(options.threads));
+    return plotSource(source, view, limits, sink, threads);
 }
 
 bool plotMatrix(const HeightMatrix& matrix, const ViewTransform& view, PlotLimits limits,
@@ -290,10 +440,15 @@ bool drawKept(const KeptMesh& mesh, const ViewTransform& view, const BoundingBox
 bool drawSampled(const SampledSurface& surface, const ViewTransform& view, const BoundingBox& box,
                  SegmentSink& sink, const EngineOptions& options) {
     if (!walkEnds(surface.xRange) || !walkEnds(surface.yRange)) return false;
-    if (fitsToKeep(surface, options.keptPoints))
-        return drawKept(keepSampled(surface, options), view, box, sink, options);
+    const int threads = threadCount(options.threads);
+    if (fitsToKeep(surface, options.keptPoints)) {
+        GridSource grid(surface);
+        grid.evaluate(nullptr, threads);
+        drawMesh(grid, box, view, sink, threads);
+        return true;
+    }
     WalkSource source(surface);
-    drawMesh(source, box, view, sink, threadCount(options.threads));
+    drawMesh(source, box, view, sink, threads);
     return true;
 }
 

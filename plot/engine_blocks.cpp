@@ -7,19 +7,59 @@
 #include <cstring>
 #include <memory>
 
+#include "plot/large_buffer.h"
 #include "plot/thread_pool.h"
+#include "plot/wide_vectors.h"
 
 namespace {
 bool isHole(double height) {
     return !std::isfinite(height);
 }
 
-// The point at column i of a row, or false for a hole: a height that is not finite, or a given
+// Projects the points of a stretch of a row, at most a chunk of them, into x[k] and y[k] for
+// column begin + k, holes too. Each coordinate is formed as projectPoint forms it.
+WIDE_VECTORS void projectRow(const RowPlace& place, const double* h, size_t begin, size_t end,
+                             const ViewTransform& view, double* x, double* y) {
+    const double m0 = view.matrix[0], m1 = view.matrix[1], m2 = view.matrix[2];
+    const double m3 = view.matrix[3], m4 = view.matrix[4], m5 = view.matrix[5];
+    const double m6 = view.matrix[6], m7 = view.matrix[7], m8 = view.matrix[8];
+    const double ex = view.eyeOffset.x, ey = view.eyeOffset.y, ez = view.eyeOffset.z;
+    const double d = view.distance;
+    const double* xs = place.xs + begin;
+    const size_t n = end - begin;
+    if (place.ys == nullptr) {
+        const double qy = place.y + ey;
+        for (size_t k = 0; k < n; ++k) {
+            const double qx = xs[k] + ex;
+            const double qz = h[k] + ez;
+            const double a = qx * m0 + qy * m1 + qz * m2;
+            const double b = qx * m3 + qy * m4 + qz * m5;
+            const double c = qx * m6 + qy * m7 + qz * m8;
+            x[k] = d * (a / b);
+            y[k] = d * (c / b);
+        }
+        return;
+    }
+    const double* ys = place.ys + begin;
+    for (size_t k = 0; k < n; ++k) {
+        const double qx = xs[k] + ex;
+        const double qy = ys[k] + ey;
+        const double qz = h[k] + ez;
+        const double a = qx * m0 + qy * m1 + qz * m2;
+        const double b = qx * m3 + qy * m4 + qz * m5;
+        const double c = qx * m6 + qy * m7 + qz * m8;
+        x[k] = d * (a / b);
+        y[k] = d * (c / b);
+    }
+}
+
+// Whether the point at column i, of height z, is a hole: a height that is not finite, or a given
 // coordinate that is not.
-inline bool pointAt(const RowPlace& place, size_t i, double z, Point3& p) {
-    if (isHole(z)) return false;
-    p = Point3{place.xs[i], place.ys != nullptr ? place.ys[i] : place.y, z};
-    return !place.given || (std::isfinite(p.x) && std::isfinite(p.y));
+inline bool holeAt(const RowPlace& place, size_t i, double z) {
+    if (isHole(z)) return true;
+    if (!place.given) return false;
+    const double y = place.ys != nullptr ? place.ys[i] : place.y;
+    return !(std::isfinite(place.xs[i]) && std::isfinite(y));
 }
 
 // Projects the points of columns begin to end - 1 of a row, at most a chunk of them: visit(i, p)
@@ -30,13 +70,15 @@ void projectStretch(const MeshSource& source, const RowHandle& row, size_t begin
     double scratch[kChunkColumns];
     const double* h = source.heights(row, begin, end, scratch);
     const RowPlace place = source.place(row);
+    double x[kChunkColumns], y[kChunkColumns];
+    projectRow(place, h, begin, end, view, x, y);
     for (size_t i = begin; i < end; ++i) {
-        Point3 at;
-        if (pointAt(place, i, h[i - begin], at)) {
-            const Point3 p = projectPoint(view, at);
-            visit(i, &p);
-        } else {
+        const size_t k = i - begin;
+        if (holeAt(place, i, h[k])) {
             visit(i, nullptr);
+        } else {
+            const Point3 p{x[k], y[k], h[k]};
+            visit(i, &p);
         }
     }
 }
@@ -44,12 +86,6 @@ void projectStretch(const MeshSource& source, const RowHandle& row, size_t begin
 size_t chunksOf(size_t count) {
     return (count + kChunkColumns - 1) / kChunkColumns;
 }
-
-// The box of one stretch of a row, and whether a projected coordinate was NaN there.
-struct StretchBox {
-    BoundingBox box;
-    bool sawNaN = false;
-};
 
 // Widens `total` as including the stretch's points one by one would. A maximum is replaced unless
 // strictly greater, so over a run of points it ends as the last of the points equal to the
@@ -104,23 +140,23 @@ class Room {
 public:
     void reserve(size_t count, int threads) {
         if (count <= capacity_) return;
-        data_.reset(new T[count]);
+        data_ = LargeBuffer<T>(count);
         capacity_ = count;
-        auto* bytes = reinterpret_cast<unsigned char*>(data_.get());
+        auto* bytes = reinterpret_cast<unsigned char*>(data_.data());
         const size_t size = count * sizeof(T);
         parallelFor((size + kTableReach - 1) / kTableReach, threads, [&](size_t stretch) {
             const size_t end = std::min(size, (stretch + 1) * kTableReach);
             for (size_t at = stretch * kTableReach; at < end; at += kPageBytes) bytes[at] = 0;
         });
     }
-    T* data() { return data_.get(); }
+    T* data() { return data_.data(); }
     T& operator[](size_t i) { return data_[i]; }
 
 private:
     // The memory one page-table page maps, and a page, on the usual systems.
     static constexpr size_t kTableReach = size_t{2} << 20;
     static constexpr size_t kPageBytes = 4096;
-    std::unique_ptr<T[]> data_;
+    LargeBuffer<T> data_;
     size_t capacity_ = 0;
 };
 
@@ -213,7 +249,22 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
     }
 }
 
-// Evaluates and maps every planned row to the screen, a stretch of a row a task.
+// The screen coordinates of n projected points, before truncation: x[k] and y[k] in place, z[k]
+// from the height h[k], each formed as toScreen forms it.
+WIDE_VECTORS void screenCoordinates(const BoundingBox& box, const double* h, size_t n, double* x,
+                                    double* y, double* z) {
+    const double maxX = box.screenMaxX, maxY = box.screenMaxY, maxColor = box.screenMaxColor;
+    const double xMin = box.xMin, yMin = box.yMin, zMin = box.zMin;
+    const double xExtent = box.xExtent, yExtent = box.yExtent, zExtent = box.zExtent;
+    for (size_t k = 0; k < n; ++k) {
+        x[k] = maxX * ((x[k] - xMin) / xExtent);
+        y[k] = maxY * ((y[k] - yMin) / yExtent);
+        z[k] = maxColor * ((h[k] - zMin) / zExtent);
+    }
+}
+
+// Evaluates and maps every planned row to the screen, a stretch of a row a task: the screen
+// coordinates of the whole stretch first, then their truncation.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
                const ViewTransform& view, const std::vector<MapRow>& toMap, int threads) {
     parallelFor(toMap.size() * shape.columnChunks, threads, kChunksPerThread, [&](size_t item) {
@@ -222,11 +273,20 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         const size_t begin = std::max(m.firstColumn, chunk * kChunkColumns);
         const size_t end = std::min(shape.columns, (chunk + 1) * kChunkColumns);
         if (begin >= end) return;
-        projectStretch(source, m.row, begin, end, view, [&](size_t i, const Point3* projected) {
-            ScreenPoint& p = m.out[i];
-            p.hole = projected == nullptr;
-            if (!p.hole) toScreen(box, *projected, p.x, p.y, p.color);
-        });
+        double scratch[kChunkColumns];
+        const double* h = source.heights(m.row, begin, end, scratch);
+        const RowPlace place = source.place(m.row);
+        double x[kChunkColumns], y[kChunkColumns], z[kChunkColumns];
+        projectRow(place, h, begin, end, view, x, y);
+        const size_t n = end - begin;
+        screenCoordinates(box, h, n, x, y, z);
+        for (size_t k = 0; k < n; ++k) {
+            ScreenPoint& p = m.out[begin + k];
+            p.hole = holeAt(place, begin + k, h[k]);
+            p.x = truncateToInt16(x[k]);
+            p.y = truncateToInt16(y[k]);
+            p.color = truncateToInt16(z[k]);
+        }
     });
 }
 
@@ -277,6 +337,35 @@ size_t MeshSource::mostBlockPoints() const {
     return kBlockPoints;
 }
 
+StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
+                          const ViewTransform& view) {
+    StretchBox part;
+    for (size_t from = begin; from < end; from += kChunkColumns) {
+        const size_t to = std::min(end, from + kChunkColumns);
+        projectStretch(source, row, from, to, view, [&](size_t, const Point3* p) {
+            if (p == nullptr) return;
+            part.sawNaN = part.sawNaN || std::isnan(p->x) || std::isnan(p->y);
+            includePoint(part.box, *p);
+        });
+    }
+    return part;
+}
+
+void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& source,
+                  const RowHandle& row, size_t begin, size_t end, const ViewTransform& view) {
+    if (part.box.firstPoint != 0) return;  // holes only
+    if (!part.sawNaN) {
+        mergeBox(total, part.box);
+        return;
+    }
+    for (size_t from = begin; from < end; from += kChunkColumns) {
+        const size_t to = std::min(end, from + kChunkColumns);
+        projectStretch(source, row, from, to, view, [&](size_t, const Point3* p) {
+            if (p != nullptr) includePoint(total, *p);
+        });
+    }
+}
+
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
     BoundingBox total;
     const size_t measured = source.measuredColumns();
@@ -287,36 +376,20 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
     std::vector<BlockRow>& rows = (*borrowed).rows;
     std::vector<StretchBox>& boxes = (*borrowed).boxes;
 
-    // Includes the points of one stretch into `box`, one by one.
-    auto includeStretch = [&](const BlockRow& row, size_t chunk, BoundingBox& box, bool& sawNaN) {
-        const size_t begin = chunk * kChunkColumns;
-        const size_t end = std::min(measured, begin + kChunkColumns);
-        projectStretch(source, row.own, begin, end, view, [&](size_t, const Point3* p) {
-            if (p == nullptr) return;
-            sawNaN = sawNaN || std::isnan(p->x) || std::isnan(p->y);
-            includePoint(box, *p);
-        });
-    };
-
     source.restart();
     // Grown as rows come, so that a small mesh does not pay for a large block.
     for (size_t n; (n = nextRows(source, rows, blockRows)) > 0;) {
         boxes.resize(n * chunks);
         parallelFor(n * chunks, threads, kChunksPerThread, [&](size_t item) {
             // Widened on the task's own stack: neighbouring results share cache lines.
-            StretchBox local;
-            includeStretch(rows[item / chunks], item % chunks, local.box, local.sawNaN);
-            boxes[item] = local;
+            const size_t begin = item % chunks * kChunkColumns;
+            boxes[item] = measureStretch(source, rows[item / chunks].own, begin,
+                                         std::min(measured, begin + kChunkColumns), view);
         });
         for (size_t item = 0; item < n * chunks; ++item) {
-            const StretchBox& part = boxes[item];
-            if (part.box.firstPoint != 0) continue;  // holes only
-            if (part.sawNaN) {
-                bool ignored = false;
-                includeStretch(rows[item / chunks], item % chunks, total, ignored);
-            } else {
-                mergeBox(total, part.box);
-            }
+            const size_t begin = item % chunks * kChunkColumns;
+            mergeStretch(total, boxes[item], source, rows[item / chunks].own, begin,
+                         std::min(measured, begin + kChunkColumns), view);
         }
     }
     return total;

@@ -66,6 +66,20 @@ public:
 // one point after another would leave it.
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads);
 
+// The box of the points of columns begin to end - 1 of a row, included one by one, and whether
+// a projected coordinate was NaN there: the measuring pass's task, which a source that evaluates
+// its heights may run as soon as it has them.
+struct StretchBox {
+    BoundingBox box;
+    bool sawNaN = false;
+};
+StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
+                          const ViewTransform& view);
+// Widens `total` by the same stretch, the stretches taken in the walk's order: by its box, or
+// point by point where a coordinate was NaN, as including its points one by one would.
+void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& source,
+                  const RowHandle& row, size_t begin, size_t end, const ViewTransform& view);
+
 // Hands the mesh's segments to the sink in drawing order, one batch a block; the box is fitted.
 void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& view,
               SegmentSink& sink, int threads);
@@ -81,6 +95,6 @@ constexpr size_t kChunkColumns = 128;
 // The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
 constexpr size_t kChunksPerThread = 32;
 constexpr size_t kFewestBlockPoints = 8192;
-constexpr size_t kBlockPoints = size_t{1} << 18;
+constexpr size_t kBlockPoints = size_t{1} << 17;
 constexpr size_t kHeldBlockPoints = size_t{1} << 20;
 constexpr size_t kMeasureBlockPoints = size_t{1} << 19;

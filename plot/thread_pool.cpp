@@ -22,6 +22,8 @@ constexpr auto kLinger = std::chrono::microseconds(60);
 // A woken worker wakes up to this many more while tickets are left, so that the wake-ups of a
 // large job spread like a tree instead of all costing the caller's time.
 constexpr int kWakesEach = 2;
+// A new worker starts up to this many more, while a job wants more than there are.
+constexpr int kStartsEach = 2;
 // Grabs of tasks a thread makes in a job, when it has enough tasks: enough that the threads end
 // close together, few enough that the shared counter is seldom touched.
 constexpr size_t kGrabsEach = 16;
@@ -73,6 +75,13 @@ public:
         if (error_) std::rethrow_exception(error_);
     }
 
+    // Makes sure there will be `helpers` workers, without waiting for them.
+    void prepare(int helpers) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wanted_ = std::max(wanted_, helpers);
+        startNextLocked();
+    }
+
 private:
     static uint64_t pack(uint32_t tickets, uint32_t working) {
         return (uint64_t{tickets} << 32) | working;
@@ -92,10 +101,12 @@ private:
         return false;
     }
 
-    // Starting a thread takes tens of microseconds, so the caller starts only the first one, and
-    // each new worker the next: the threads of a large first job come up while it runs.
-    void startNextLocked() {
-        if (static_cast<int>(threads_.size()) < wanted_) {
+    // Starting a thread takes a hundred microseconds or more, so the caller starts only the first
+    // one, and each new worker up to kStartsEach more, a tree of them: the threads of a large
+    // first job come up while it runs. A thread started while every core is busy may wait
+    // milliseconds for one, so a program that knows it will want its workers starts them early.
+    void startNextLocked(int most = 1) {
+        for (int i = 0; i < most && static_cast<int>(threads_.size()) < wanted_; ++i) {
             threads_.emplace_back([this] { serve(); });
         }
     }
@@ -103,7 +114,7 @@ private:
     void serve() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            startNextLocked();
+            startNextLocked(kStartsEach);
         }
         for (bool justWorked = false;; justWorked = true) {
             if (!(justWorked && linger()) && !takeTicket()) {
@@ -212,6 +223,11 @@ int threadCount(int requested) {
     if (requested > 0) return std::min(requested, kMostThreads);
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMostThreads);
+}
+
+void prepareThreads(int threads) {
+    const int helpers = threadCount(threads) - 1;
+    if (helpers > 0) workers().prepare(helpers);
 }
 
 void runTasks(size_t count, int threads, size_t tasksPerThread, void (*call)(void*, size_t),

@@ -21,6 +21,11 @@ int threadCount(int requested);
 void runTasks(size_t count, int threads, size_t tasksPerThread, void (*call)(void*, size_t),
               void* context);
 
+// Starts the workers that a job on `threads` threads would wake, without waiting for them, so
+// that a program that will run such jobs has them ready: a thread started while the cores are
+// busy with a job may wait milliseconds before it first runs.
+void prepareThreads(int threads);
+
 template <typename Task>
 void parallelFor(size_t count, int threads, size_t tasksPerThread, const Task& task) {
     runTasks(

@@ -144,6 +144,9 @@ int render(RenderOptions options) {
         options.threads =
             static_cast<int>(std::min<long long>(threadCount(options.threads), worth));
     }
+    // The workers come up while the picture and the view are prepared, before any job keeps the
+    // cores busy.
+    prepareThreads(options.threads);
 
     Progress progress;
     // The function's rows are counted for the progress line.

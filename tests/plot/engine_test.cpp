@@ -113,6 +113,45 @@ TEST(Engine, StreamsLargeGridsInBlocksAsThePassesDo) {
     expectAsThePasses(sinCos, xRange, yRange, makeView(35.0, 200.0, 25.0, 60.0), kScreen);
 }
 
+// Whole numbers from 0 to 255 in some stretches of a row and not in others: zeros of both signs,
+// 255 and 256, fractions and negative numbers, so that a row keeps some of its chunks a byte a
+// height and some in full.
+double wholeAndOther(double x, double y) {
+    const double whole = std::floor((x + 3.0) * 40.0);  // 0 to 240
+    if (y > 0.5) return whole + 0.25;
+    if (x < -2.0) return whole < 20.0 ? -0.0 : 0.0;
+    if (x > 2.0) return y > 0.0 ? 255.0 + whole : -whole;
+    return whole + (x > 1.9 ? 15.0 : 0.0);
+}
+
+TEST(Engine, KeepsWholeNumberHeightsAsThePassesDo) {
+    expectAsThePasses(wholeAndOther, {-3.0, 3.0, 0.01}, {-1.0, 1.0, 0.02},
+                      makeView(30.0, 120.0, 40.0, 25.0), kScreen);
+    expectAsThePasses(wholeAndOther, {-3.0, 3.0, 0.01}, {-1.0, 1.0, 0.02},
+                      makeView(60.0, 10.0, 200.0, 80.0), {319, 199, 255});
+}
+
+// Drawn in a box the caller chose (the exact passes' own, here), kept or streamed.
+TEST(Engine, DrawsInAGivenBoxAsThePassesDo) {
+    for (const SceneDefinition* scene : {&sineCosineScene, &mandelbrotScene}) {
+        const ViewTransform view = viewOf(*scene);
+        SurfacePlot plot{scene->xRange, scene->yRange, view, BoundingBox{}, scene->surface};
+        ASSERT_NE(measureSurface(plot, 639, 479, 15), 0);
+        RecordingDevice device;
+        drawSurface(plot, device);
+        const FunctionSurface rows(scene->surface);
+        for (int threads : kThreadCounts) {
+            for (bool streamed : {false, true}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, streamed " << streamed);
+                RecordingSink sink;
+                EXPECT_TRUE(drawSampled({&rows, scene->xRange, scene->yRange}, view, plot.box, sink,
+                                        optionsFor(threads, streamed)));
+                expectSameLines(device.lines, sink.lines);
+            }
+        }
+    }
+}
+
 // Counts the points it is asked for; the heights are those of scene c.
 class CountingRows final : public RowSurface {
 public:

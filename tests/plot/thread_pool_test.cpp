@@ -1,6 +1,6 @@
 // The shared workers: every task exactly once at any thread count, calls from inside a task,
-// a task's exception handed to the caller, jobs from several threads at once, the thread limit
-// and small jobs kept on few threads.
+// a task's exception handed to the caller, jobs from several threads at once, the thread limit,
+// small jobs kept on few threads and workers started ahead of a job.
 #include "plot/thread_pool.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,28 @@ TEST(ThreadPool, WakesSleepingWorkersForEveryJob) {
         parallelFor(count, 6, [&](size_t i) { runs[i].fetch_add(1); });
         for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << job;
         if (job % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+// Workers started ahead of the first job, as the render tool starts them, take part in it and in
+// the jobs after it; asking for them again, or for one thread, starts nothing new.
+TEST(ThreadPool, StartsWorkersAheadOfAJob) {
+    prepareThreads(1);
+    prepareThreads(10);
+    prepareThreads(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int job = 0; job < 3; ++job) {
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        std::atomic<int> runs{0};
+        parallelFor(100, 10, [&](size_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            runs.fetch_add(1);
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(std::this_thread::get_id());
+        });
+        EXPECT_EQ(runs.load(), 100);
+        EXPECT_GT(seen.size(), 1u) << "job " << job;
+        EXPECT_LE(seen.size(), 10u) << "job " << job;
     }
 }
 }  // namespace
