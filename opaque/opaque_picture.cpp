@@ -62,7 +62,7 @@ void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastI
                 continue;
             }
             if (!fill) continue;
-            const uint32_t half = depth.half[base + x];
+            const uint32_t half = depth.pixels[base + x].half;
             if (half == kNoHalf) continue;
             canvas.pixels[base + x] =
                 static_cast<uint8_t>(static_cast<uint8_t>(screen.cells[half / 2].color) & mask);

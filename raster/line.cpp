@@ -170,12 +170,27 @@ void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<Line
     const int64_t length = wide ? std::abs(dx) : std::abs(dy);
     const int64_t run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
     out.resize(static_cast<size_t>(length) + 1);
-    for (int64_t t = 0; t <= length; ++t) {
-        const int64_t minor = length == 0 ? 0 : floorDiv(2 * run * t + length, 2 * length);
+    // The minor offset stepped as walk steps it: no division at each pixel.
+    const int64_t twiceLength = 2 * length;
+    const int64_t step = 2 * run;
+    int64_t remainder = length;  // 2 run t + length - 2 length * minor, in [0, 2 length)
+    int minor = 0;
+    LinePixel* pixel = out.data() + (forward ? 0 : length);
+    const ptrdiff_t next = forward ? 1 : -1;
+    for (int64_t t = 0;; ++t) {
         const int a = major0 + static_cast<int>(t);
-        const int b = minor0 + static_cast<int>(minor);
+        const int b = minor0 + minor;
         // Stored from (x1, y1) onward whichever end the long axis starts from.
-        const size_t at = static_cast<size_t>(forward ? t : length - t);
-        out[at] = wide ? LinePixel{a, b} : LinePixel{b, a};
+        *pixel = wide ? LinePixel{a, b} : LinePixel{b, a};
+        if (t == length) break;
+        pixel += next;
+        remainder += step;
+        if (remainder >= twiceLength) {
+            remainder -= twiceLength;
+            ++minor;
+        } else if (remainder < 0) {
+            remainder += twiceLength;
+            --minor;
+        }
     }
 }
