@@ -84,8 +84,7 @@ struct RowTests {
 
 template <bool kPositive>
 void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
-             uint32_t half, float& slope, bool& placed, const Corner c[3], double area,
-             DepthPixel* row) {
+             uint32_t half, float slope, DepthPixel* row) {
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
@@ -101,10 +100,6 @@ void drawRow(const RowTests& t, const double n[3], double inverse, int left, int
             continue;
         }
         entered = true;
-        if (!placed) {
-            slope = static_cast<float>(planeSlope(c, area));
-            placed = true;
-        }
         const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
         DepthPixel& p = row[px];
         // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
@@ -144,9 +139,7 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
     }
     const double n[3] = {c[0].near, c[1].near, c[2].near};
     const double inverse = 1.0 / area;
-    // Found at the first centre inside.
-    float slope = 0.0f;
-    bool placed = false;
+    const auto slope = static_cast<float>(planeSlope(c, area));
     for (int py = top; py <= bottom; ++py) {
         const double y = py + 0.5;
         int left = first, right = last;
@@ -175,9 +168,9 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
         DepthPixel* row =
             buffer.pixels.data() + static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
         if (area > 0.0) {
-            drawRow<true>(t, n, inverse, left, right, half, slope, placed, c, area, row);
+            drawRow<true>(t, n, inverse, left, right, half, slope, row);
         } else {
-            drawRow<false>(t, n, inverse, left, right, half, slope, placed, c, area, row);
+            drawRow<false>(t, n, inverse, left, right, half, slope, row);
         }
     }
 }
