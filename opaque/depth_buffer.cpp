@@ -176,7 +176,7 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
 }
 }  // namespace
 
-void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
+void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const AfterBands* after) {
     buffer.width = mesh.width;
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
@@ -227,6 +227,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     }
     bandStart.push_back(mesh.height);
     const size_t bandCount = bandStart.size() - 1;
+    if (after != nullptr) after->planned(bandStart);
 
     // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
     // band placed after the earlier chunks' shares. Chunk c's first place in band b is at
@@ -285,5 +286,6 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
             drawHalf(c[0], listed[k] * 2, rowBegin, rowEnd, buffer);
             drawHalf(c[1], listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
         }
+        if (after != nullptr) after->drawn(b, rowBegin, rowEnd);
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "opaque/raw_vector.h"
@@ -28,4 +29,13 @@ struct DepthBuffer {
     RawVector<DepthPixel> pixels;
 };
 
-void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads);
+// Work on each band of rows the buffer is drawn in, done on the thread that drew the band once
+// its rows are final, while they are in that thread's cache: `planned` is told the bands' first
+// rows, and the height after them, before any band is drawn; `drawn` is called for each band.
+struct AfterBands {
+    std::function<void(const std::vector<int>& start)> planned;
+    std::function<void(size_t band, int rowBegin, int rowEnd)> drawn;
+};
+
+void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads,
+               const AfterBands* after = nullptr);
