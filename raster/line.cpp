@@ -205,6 +205,11 @@ void linePixelsInRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int rowBeg
         if (rowBegin <= y1 && y1 < rowEnd) out.push_back({x1, y1});
         return;
     }
+    // Most lines of a fine mesh lie in one band whole.
+    if (rowBegin <= std::min(y1, y2) && std::max(y1, y2) < rowEnd) {
+        linePixels(x1, y1, x2, y2, out);
+        return;
+    }
     const bool wide = std::abs(dx) >= std::abs(dy);
     const bool forward = wide ? dx > 0 : dy > 0;
     const int major0 = wide ? (forward ? x1 : x2) : (forward ? y1 : y2);
