@@ -1,5 +1,6 @@
-// Every pixel of a segment tested against the depth buffer, segments spread over the threads in
-// runs that are put together in order afterwards.
+// Every pixel of a segment tested against the depth buffer: for the pieces, segments spread over
+// the threads in runs that are put together in order afterwards; for a canvas, in bands of its
+// rows, each band taking the segments that reach it.
 #include "opaque/hidden_lines.h"
 
 #include <algorithm>
