@@ -76,6 +76,39 @@ void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
 // working out where each row crosses them would cost more than the tests it saves.
 constexpr int kNarrow = 8;
 
+// The three edge tests of a half at the pixel centres of one row: the terms that stay across the
+// row worked out once, each test still rounded exactly as edge() rounds it.
+struct RowTests {
+    double r0, d0, a0, r1, d1, a1, r2, d2, a2;
+};
+
+template <bool kPositive>
+void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
+             uint32_t half, float slope, DepthPixel* row) {
+    // Each edge test is a monotone function of the column, even rounded, so the centres inside
+    // form one run: the row ends where the run does.
+    bool entered = false;
+    for (int px = left; px <= right; ++px) {
+        const double x = px + 0.5;
+        const double w0 = t.r0 - t.d0 * (x - t.a0);
+        const double w1 = t.r1 - t.d1 * (x - t.a1);
+        const double w2 = t.r2 - t.d2 * (x - t.a2);
+        const bool inside = kPositive ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
+                                      : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
+        if (!inside) {
+            if (entered) break;
+            continue;
+        }
+        entered = true;
+        const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
+        DepthPixel& p = row[px];
+        // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
+        const bool nearer = p.half == kNoHalf ? !std::isnan(near)
+                                              : near > p.near || (near == p.near && half > p.half);
+        if (nearer) p = {near, half, slope};
+    }
+}
+
 void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthBuffer& buffer) {
     const double area = edge(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
@@ -104,10 +137,9 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
                     flat ? b.x : (b.x - a.x) / (b.y - a.y),
                     flat};
     }
-    // Found at the first centre inside.
-    float slope = 0.0f;
-    double inverse = 0.0;
-    bool placed = false;
+    const double n[3] = {c[0].near, c[1].near, c[2].near};
+    const double inverse = 1.0 / area;
+    const auto slope = static_cast<float>(planeSlope(c, area));
     for (int py = top; py <= bottom; ++py) {
         const double y = py + 0.5;
         int left = first, right = last;
@@ -129,50 +161,26 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
             if (!(low <= high)) continue;
             rowSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
         }
-        const size_t base = static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
-        // Each edge test is a monotone function of the column, even rounded, so the centres
-        // inside form one run: the row ends where the run does.
-        bool entered = false;
-        for (int px = left; px <= right; ++px) {
-            const double x = px + 0.5;
-            const double w0 = edge(c[1], c[2], x, y);
-            const double w1 = edge(c[2], c[0], x, y);
-            const double w2 = edge(c[0], c[1], x, y);
-            const bool inside = area > 0.0 ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
-                                           : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
-            if (!inside) {
-                if (entered) break;
-                continue;
-            }
-            entered = true;
-            if (!placed) {
-                slope = static_cast<float>(planeSlope(c, area));
-                inverse = 1.0 / area;
-                placed = true;
-            }
-            const double near = (w0 * c[0].near + w1 * c[1].near + w2 * c[2].near) * inverse;
-            double& front = buffer.near[base + static_cast<size_t>(px)];
-            uint32_t& id = buffer.half[base + static_cast<size_t>(px)];
-            // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-            const bool nearer =
-                id == kNoHalf ? !std::isnan(near) : near > front || (near == front && half > id);
-            if (nearer) {
-                front = near;
-                id = half;
-                buffer.slope[base + static_cast<size_t>(px)] = slope;
-            }
+        // edge(c[1], c[2]), edge(c[2], c[0]) and edge(c[0], c[1]) at the row.
+        const RowTests t{(c[2].x - c[1].x) * (y - c[1].y), c[2].y - c[1].y, c[1].x,
+                         (c[0].x - c[2].x) * (y - c[2].y), c[0].y - c[2].y, c[2].x,
+                         (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
+        DepthPixel* row =
+            buffer.pixels.data() + static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
+        if (area > 0.0) {
+            drawRow<true>(t, n, inverse, left, right, half, slope, row);
+        } else {
+            drawRow<false>(t, n, inverse, left, right, half, slope, row);
         }
     }
 }
 }  // namespace
 
-void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
+void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const AfterBands* after) {
     buffer.width = mesh.width;
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
-    buffer.near.resize(pixels);
-    buffer.half.resize(pixels);
-    buffer.slope.resize(pixels);
+    buffer.pixels.resize(pixels);
     if (mesh.height <= 0) return;
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
@@ -219,6 +227,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
     }
     bandStart.push_back(mesh.height);
     const size_t bandCount = bandStart.size() - 1;
+    if (after != nullptr) after->planned(bandStart);
 
     // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
     // band placed after the earlier chunks' shares. Chunk c's first place in band b is at
@@ -269,12 +278,14 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads) {
         const int rowEnd = bandStart[b + 1];
         const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
-        std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
+        for (ptrdiff_t i = begin; i < end; ++i)
+            buffer.pixels[static_cast<size_t>(i)].half = kNoHalf;
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             Corner c[2][3];
             corners(mesh, listed[k], c);
             drawHalf(c[0], listed[k] * 2, rowBegin, rowEnd, buffer);
             drawHalf(c[1], listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
         }
+        if (after != nullptr) after->drawn(b, rowBegin, rowEnd);
     });
 }

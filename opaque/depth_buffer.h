@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "opaque/raw_vector.h"
@@ -9,17 +10,32 @@
 
 constexpr uint32_t kNoHalf = UINT32_MAX;
 
-// Pixel (x, y) at y * width + x: the nearness of the surface at the pixel's centre and the half
-// that is nearest there (cell * 2 + half); kNoHalf where no solid cell covers it, and there the
-// nearness and slope are left unset.
+// What the buffer knows at one pixel centre: the nearness of the surface there and the half that
+// is nearest there (cell * 2 + half); kNoHalf where no solid cell covers it, and there the
+// nearness and slope are left unset. Kept side by side, as every reader of the nearness reads the
+// half and the slope with it.
+struct DepthPixel {
+    double near;
+    uint32_t half;
+    // How fast the nearest half's nearness changes across one pixel there (|d/dx| + |d/dy|).
+    float slope;
+};
+
+// Pixel (x, y) at y * width + x.
 // Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {
     int width = 0, height = 0;
-    RawVector<double> near;
-    RawVector<uint32_t> half;
-    // How fast the nearest half's nearness changes across one pixel there (|d/dx| + |d/dy|).
-    RawVector<float> slope;
+    RawVector<DepthPixel> pixels;
 };
 
-void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads);
+// Work on each band of rows the buffer is drawn in, done on the thread that drew the band once
+// its rows are final, while they are in that thread's cache: `planned` is told the bands' first
+// rows, and the height after them, before any band is drawn; `drawn` is called for each band.
+struct AfterBands {
+    std::function<void(const std::vector<int>& start)> planned;
+    std::function<void(size_t band, int rowBegin, int rowEnd)> drawn;
+};
+
+void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads,
+               const AfterBands* after = nullptr);

@@ -1,5 +1,6 @@
-// Every pixel of a segment tested against the depth buffer, segments spread over the threads in
-// runs that are put together in order afterwards.
+// Every pixel of a segment tested against the depth buffer: for the pieces, segments spread over
+// the threads in runs that are put together in order afterwards; for a canvas, in bands of its
+// rows, each band taking the segments that reach it.
 #include "opaque/hidden_lines.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
-    const uint32_t half = buffer.half[at];
+    const DepthPixel& pixel = buffer.pixels[at];
+    const uint32_t half = pixel.half;
     if (half == kNoHalf) return true;
     const auto cell = static_cast<int32_t>(half / 2);
     if (cell == s.cells[0] || cell == s.cells[1]) return true;
@@ -28,92 +30,77 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     double t = length2 > 0.0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     const double near = a.near + t * (b.near - a.near);
-    const double front = buffer.near[at];
-    const double reach =
-        kPixelReach * static_cast<double>(buffer.slope[at]) + 1e-12 * std::fabs(front);
+    const double front = pixel.near;
+    const double reach = kPixelReach * static_cast<double>(pixel.slope) + 1e-12 * std::fabs(front);
     return near >= front - reach;
 }
 
-// Marks the pixel as in sight on segment `index` unless a later segment has marked it.
-void mark(LastInSight& last, const LinePixel& p, uint32_t index) {
-    if (p.x < 0 || p.y < 0 || p.x >= last.width || p.y >= last.height) return;
-    // The buffer is of plain numbers, so that it can be kept in a vector, and taken atomically
-    // here: no order is needed, as the threads are joined before the buffer is read.
-    uint32_t* at = &last.segment[static_cast<size_t>(p.y) * static_cast<size_t>(last.width) +
-                                 static_cast<size_t>(p.x)];
-    const uint32_t mine = index + 1;
-    uint32_t seen = __atomic_load_n(at, __ATOMIC_RELAXED);
-    while (seen < mine && !__atomic_compare_exchange_n(at, &seen, mine, true, __ATOMIC_RELAXED,
-                                                       __ATOMIC_RELAXED)) {
+void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index,
+                   std::vector<LinePixel>& pixels, std::vector<VisiblePiece>& out) {
+    const ScreenSegment& s = mesh.segments[index];
+    const ScreenVertex& a = mesh.vertices[s.from];
+    const ScreenVertex& b = mesh.vertices[s.to];
+    if (std::isnan(a.near) || std::isnan(b.near)) {
+        out.push_back({index, 0, 0, a.px, a.py, b.px, b.py, true});
+        return;
+    }
+    linePixels(a.px, a.py, b.px, b.py, pixels);
+    const size_t before = out.size();
+    bool open = false;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
+        const auto x = static_cast<int16_t>(pixels[i].x);
+        const auto y = static_cast<int16_t>(pixels[i].y);
+        if (seen && !open) out.push_back({index, static_cast<uint32_t>(i), 0, x, y, x, y, false});
+        if (seen) {
+            VisiblePiece& piece = out.back();
+            piece.last = static_cast<uint32_t>(i);
+            piece.x2 = x;
+            piece.y2 = y;
+        }
+        open = seen;
+    }
+    if (out.size() == before + 1 && out.back().first == 0 && out.back().last + 1 == pixels.size()) {
+        out.back().whole = true;
     }
 }
 
-void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index,
-                   std::vector<LinePixel>& pixels, std::vector<VisiblePiece>* out,
-                   LastInSight* last) {
+// The segment's pixels in the rows that are in sight, marked as its own.
+void markInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index, int rowBegin,
+                 int rowEnd, std::vector<LinePixel>& pixels, LastInSight& last) {
     const ScreenSegment& s = mesh.segments[index];
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
     const bool whole = std::isnan(a.near) || std::isnan(b.near);
-    if (whole && out != nullptr) out->push_back({index, 0, 0, a.px, a.py, b.px, b.py, true});
-    if (whole && last == nullptr) return;
-    linePixels(a.px, a.py, b.px, b.py, pixels);
-    if (whole) {
-        for (const LinePixel& p : pixels) mark(*last, p, index);
-        return;
-    }
-    const size_t before = out != nullptr ? out->size() : 0;
-    bool open = false;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
-        if (seen && last != nullptr) mark(*last, pixels[i], index);
-        if (out != nullptr) {
-            const auto x = static_cast<int16_t>(pixels[i].x);
-            const auto y = static_cast<int16_t>(pixels[i].y);
-            if (seen && !open) {
-                out->push_back({index, static_cast<uint32_t>(i), 0, x, y, x, y, false});
-            }
-            if (seen) {
-                VisiblePiece& piece = out->back();
-                piece.last = static_cast<uint32_t>(i);
-                piece.x2 = x;
-                piece.y2 = y;
-            }
+    linePixelsInRows(a.px, a.py, b.px, b.py, rowBegin, rowEnd, pixels);
+    const auto width = static_cast<size_t>(last.width);
+    for (const LinePixel& p : pixels) {
+        if (p.x < 0 || p.x >= last.width) continue;
+        // The band takes the segments in their order, so the last one in sight is the last one
+        // written.
+        if (whole || pixelInSight(buffer, s, a, b, p)) {
+            last.segment[static_cast<size_t>(p.y) * width + static_cast<size_t>(p.x)] = index + 1;
         }
-        open = seen;
-    }
-    if (out != nullptr && out->size() == before + 1 && out->back().first == 0 &&
-        out->back().last + 1 == pixels.size()) {
-        out->back().whole = true;
     }
 }
+
+// A band holds about this many rows where the threads are few; more bands, a few for each
+// thread, where they are many.
+constexpr int kBandRows = 32;
 }  // namespace
 
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
                  std::vector<VisiblePiece>& pieces, int threads) {
     PieceRuns runs;
-    findVisible(mesh, buffer, &runs, nullptr, threads);
+    findVisible(mesh, buffer, runs, threads);
     pieces.clear();
     for (const auto& run : runs) pieces.insert(pieces.end(), run.begin(), run.end());
 }
 
-void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns* runs,
-                 LastInSight* last, int threads) {
-    if (last != nullptr) {
-        const size_t pixels = static_cast<size_t>(last->width) * static_cast<size_t>(last->height);
-        last->segment.resize(pixels);
-        const size_t rows = static_cast<size_t>(last->height);
-        parallelFor(rows, threads, [&](size_t y) {
-            const size_t begin = y * static_cast<size_t>(last->width);
-            std::fill(last->segment.begin() + static_cast<ptrdiff_t>(begin),
-                      last->segment.begin() + static_cast<ptrdiff_t>(begin) + last->width, 0u);
-        });
-    }
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& runs, int threads) {
     const size_t count = (mesh.segments.size() + kRun - 1) / kRun;
-    if (runs != nullptr) {
-        runs->resize(count);
-        for (auto& run : *runs) run.clear();
-    }
+    runs.resize(count);
+    for (auto& run : runs) run.clear();
     // Neighbouring runs cover the same pixels, and the threads would take them side by side: so
     // the runs are taken in stripes from far apart, and each run's pieces gathered apart from the
     // others', that the threads do not keep writing the same cache lines.
@@ -124,12 +111,92 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns* r
         if (r >= count) return;
         std::vector<LinePixel> pixels;
         std::vector<VisiblePiece> found;
-        if (runs != nullptr) found.swap((*runs)[r]);
+        found.swap(runs[r]);
         const size_t end = std::min(mesh.segments.size(), (r + 1) * kRun);
         for (size_t i = r * kRun; i < end; ++i) {
-            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels,
-                          runs != nullptr ? &found : nullptr, last);
+            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels, found);
         }
-        if (runs != nullptr) found.swap((*runs)[r]);
+        found.swap(runs[r]);
     });
+}
+
+std::vector<int> equalBands(int height, int threads) {
+    const int rows = std::max(1, std::min(kBandRows, height / (8 * std::max(threads, 1))));
+    std::vector<int> start;
+    for (int y = 0; y < height; y += rows) start.push_back(y);
+    start.push_back(std::max(height, 0));
+    return start;
+}
+
+void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                  SightBands& bands, int threads) {
+    bands.start = start;
+    const size_t bandCount = start.size() - 1;
+    const int height = start.back();
+    threads = std::max(threads, 1);
+    std::vector<uint32_t> bandOfRow(static_cast<size_t>(height));
+    for (size_t b = 0; b < bandCount; ++b) {
+        for (int y = start[b]; y < start[b + 1]; ++y) {
+            bandOfRow[static_cast<size_t>(y)] = static_cast<uint32_t>(b);
+        }
+    }
+    // Each chunk's share of a band placed after the earlier chunks' shares, chunk c's first place
+    // in band b at c * bandCount + b, so that the threads' chunks keep to cache lines of their
+    // own.
+    const size_t segmentCount = lines ? mesh.segments.size() : 0;
+    const size_t chunks = std::max<size_t>(
+        1, std::min<size_t>((segmentCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
+    const auto chunkBegin = [&](size_t chunk) { return chunk * segmentCount / chunks; };
+    const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
+        const ScreenSegment& s = mesh.segments[i];
+        const int a = mesh.vertices[s.from].py, b = mesh.vertices[s.to].py;
+        const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b), height - 1);
+        if (top > bottom) return false;
+        first = bandOfRow[static_cast<size_t>(top)];
+        last = bandOfRow[static_cast<size_t>(bottom)];
+        return true;
+    };
+    std::vector<uint32_t> at(chunks * bandCount, 0);
+    parallelFor(chunks, threads, [&](size_t chunk) {
+        uint32_t first = 0, last = 0;
+        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+            if (!bandsOf(i, first, last)) continue;
+            for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
+        }
+    });
+    bands.first.assign(bandCount + 1, 0);
+    uint32_t total = 0;
+    for (size_t b = 0; b < bandCount; ++b) {
+        bands.first[b] = total;
+        for (size_t c = 0; c < chunks; ++c) {
+            const uint32_t n = at[c * bandCount + b];
+            at[c * bandCount + b] = total;
+            total += n;
+        }
+    }
+    bands.first[bandCount] = total;
+    bands.listed.resize(total);
+    parallelFor(chunks, threads, [&](size_t chunk) {
+        uint32_t first = 0, last = 0;
+        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
+            if (!bandsOf(i, first, last)) continue;
+            for (uint32_t b = first; b <= last; ++b) {
+                bands.listed[at[chunk * bandCount + b]++] = static_cast<uint32_t>(i);
+            }
+        }
+    });
+}
+
+void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
+              size_t band, LastInSight& last) {
+    const int rowBegin = bands.start[band];
+    const int rowEnd = bands.start[band + 1];
+    const auto width = static_cast<size_t>(last.width);
+    const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
+    const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
+    std::fill(last.segment.begin() + begin, last.segment.begin() + end, 0u);
+    std::vector<LinePixel> pixels;
+    for (uint32_t k = bands.first[band]; k < bands.first[band + 1]; ++k) {
+        markInSight(mesh, buffer, bands.listed[k], rowBegin, rowEnd, pixels, last);
+    }
 }

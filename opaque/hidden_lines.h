@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "opaque/depth_buffer.h"
@@ -27,17 +28,35 @@ struct VisiblePiece {
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
                  std::vector<VisiblePiece>& pieces, int threads);
 
-// The last segment in sight at every pixel of a picture: one more than its number, 0 for none.
-// Drawing the segments one after another leaves each pixel in the colour of the last one that
-// reaches it, so a picture can be painted from this alone, whatever the threads.
+// The same pieces in runs that follow one another.
+using PieceRuns = std::vector<std::vector<VisiblePiece>>;
+void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& runs, int threads);
+
+// The last segment in sight at every pixel of a picture: one more than its number, 0 for none,
+// at y * width + x. Drawing the segments one after another leaves each pixel in the colour of the
+// last one that reaches it, so a picture can be painted from this alone, whatever the threads.
 struct LastInSight {
     int width = 0, height = 0;
-    // Pixel (x, y) at y * width + x, written by the threads with atomic operations.
     RawVector<uint32_t> segment;
 };
 
-// The same pieces in runs that follow one another, where `runs` is not null, and every pixel in
-// sight marked in `last`, where that is not null; `last` is cleared to its size first.
-using PieceRuns = std::vector<std::vector<VisiblePiece>>;
-void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns* runs,
-                 LastInSight* last, int threads);
+// The segments listed by bands of a picture's rows: band b holds rows start[b] to
+// start[b + 1] - 1 and the segments from listed[first[b]] to listed[first[b + 1] - 1], each
+// band every segment whose pixels reach its rows, in the segments' order.
+struct SightBands {
+    std::vector<int> start;
+    std::vector<uint32_t> first;
+    RawVector<uint32_t> listed;
+};
+
+// Bands of about equal rows for a picture `height` rows high, a few for each thread.
+std::vector<int> equalBands(int height, int threads);
+
+// Lists the segments by the bands (none where `lines` is false).
+void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                  SightBands& bands, int threads);
+
+// Clears a band's rows of `last` (sized to the picture) and finds there the last segment in
+// sight at each pixel. Bands apart can be found by threads apart: no two write one pixel.
+void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
+              size_t band, LastInSight& last);

@@ -36,13 +36,10 @@ int16_t segmentColor(const ScreenMesh& screen, uint32_t segment,
     return contrast[static_cast<size_t>(colorIndex(color, colorCount))];
 }
 
-// Every pixel a segment in sight reaches takes the colour of the last one, as drawing them in
-// order would leave it; with filling, the others in sight of a cell take the nearest cell's.
-void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastInSight* last,
-                 bool fill, const std::vector<int16_t>& contrast, int colorCount, Canvas& canvas,
-                 uint8_t mask, int threads) {
-    // Each segment's ink worked out once, not at each of its pixels.
-    RawVector<uint8_t> inks(last != nullptr ? screen.segments.size() : 0);
+// Each segment's ink, worked out once, not at each of its pixels.
+RawVector<uint8_t> segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast,
+                               int colorCount, uint8_t mask, int threads) {
+    RawVector<uint8_t> inks(screen.segments.size());
     constexpr size_t kInkRun = size_t{1} << 16;
     parallelFor((inks.size() + kInkRun - 1) / kInkRun, threads, [&](size_t run) {
         const size_t end = std::min(inks.size(), (run + 1) * kInkRun);
@@ -53,21 +50,28 @@ void paintCanvas(const ScreenMesh& screen, const DepthBuffer& depth, const LastI
                                      mask);
         }
     });
-    parallelFor(static_cast<size_t>(canvas.height), threads, [&](size_t y) {
-        const size_t base = y * static_cast<size_t>(canvas.width);
-        for (size_t x = 0; x < static_cast<size_t>(canvas.width); ++x) {
-            const uint32_t line = last != nullptr ? last->segment[base + x] : 0;
-            if (line != 0) {
-                canvas.pixels[base + x] = inks[line - 1];
-                continue;
-            }
-            if (!fill) continue;
-            const uint32_t half = depth.half[base + x];
-            if (half == kNoHalf) continue;
-            canvas.pixels[base + x] =
-                static_cast<uint8_t>(static_cast<uint8_t>(screen.cells[half / 2].color) & mask);
+    return inks;
+}
+
+// Every pixel a segment in sight reaches takes the colour of the last one, as drawing them in
+// order would leave it; with filling, the others in sight of a cell take the nearest cell's.
+void paintRows(const ScreenMesh& screen, const DepthBuffer& depth, const LastInSight& last,
+               const RawVector<uint8_t>& inks, bool fill, uint8_t mask, int rowBegin, int rowEnd,
+               Canvas& canvas) {
+    const auto width = static_cast<size_t>(canvas.width);
+    const size_t end = static_cast<size_t>(rowEnd) * width;
+    for (size_t at = static_cast<size_t>(rowBegin) * width; at < end; ++at) {
+        const uint32_t line = last.segment[at];
+        if (line != 0) {
+            canvas.pixels[at] = inks[line - 1];
+            continue;
         }
-    });
+        if (!fill) continue;
+        const uint32_t half = depth.pixels[at].half;
+        if (half == kNoHalf) continue;
+        canvas.pixels[at] =
+            static_cast<uint8_t>(static_cast<uint8_t>(screen.cells[half / 2].color) & mask);
+    }
 }
 
 // A cell as one polygon where its picture is a quadrilateral wound one way, otherwise as its
@@ -138,23 +142,10 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     ScratchLease lease;
     ScreenMesh& screen = lease.get().screen;
     if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
-    DepthBuffer& depth = lease.get().depth;
-    fillDepth(screen, depth, threads);
-    if (style.behind != nullptr) {
-        drawUncovered(*style.behind, depth, static_cast<uint8_t>(limits.maxColor), targets);
-    }
+    OpaqueScratch& scratch = lease.get();
+    DepthBuffer& depth = scratch.depth;
     const bool lines = !style.fill || style.mesh;
     const bool vectors = targets.svg != nullptr || targets.segments != nullptr;
-    PieceRuns& runs = lease.get().runs;
-    LastInSight& last = lease.get().last;
-    if (targets.canvas != nullptr) {
-        last.width = targets.canvas->width;
-        last.height = targets.canvas->height;
-    }
-    if (lines && (vectors || targets.canvas != nullptr)) {
-        findVisible(screen, depth, vectors ? &runs : nullptr,
-                    targets.canvas != nullptr ? &last : nullptr, threads);
-    }
 
     // The lines' colours over filled cells, one a colour number.
     std::vector<int16_t> contrast;
@@ -166,10 +157,41 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
     const auto mask = static_cast<uint8_t>(limits.maxColor);
-    if (targets.canvas != nullptr) {
-        paintCanvas(screen, depth, lines ? &last : nullptr, style.fill, contrast, style.colorCount,
-                    *targets.canvas, mask, threads);
+    Canvas* const canvas = targets.canvas;
+    RawVector<uint8_t> inks;
+    LastInSight& last = scratch.last;
+    if (canvas != nullptr) {
+        if (lines) inks = segmentInks(screen, contrast, style.colorCount, mask, threads);
+        last.width = canvas->width;
+        last.height = canvas->height;
+        last.segment.resize(static_cast<size_t>(last.width) * static_cast<size_t>(last.height));
     }
+    SightBands& bands = scratch.bands;
+    const auto paintBand = [&](size_t b) {
+        markBand(screen, depth, bands, b, last);
+        paintRows(screen, depth, last, inks, style.fill, mask, bands.start[b], bands.start[b + 1],
+                  *canvas);
+    };
+    // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
+    // thread that drew them, where nothing goes onto the canvas before the surface and the
+    // canvas is the buffer's size.
+    if (canvas != nullptr && style.behind == nullptr && canvas->width == screen.width &&
+        canvas->height == screen.height) {
+        const AfterBands after{[&](const std::vector<int>& start) {
+                                   listSegments(screen, lines, start, bands, threads);
+                               },
+                               [&](size_t b, int, int) { paintBand(b); }};
+        fillDepth(screen, depth, threads, &after);
+    } else {
+        fillDepth(screen, depth, threads);
+        if (style.behind != nullptr) drawUncovered(*style.behind, depth, mask, targets);
+        if (canvas != nullptr) {
+            listSegments(screen, lines, equalBands(canvas->height, threads), bands, threads);
+            parallelFor(bands.start.size() - 1, threads, paintBand);
+        }
+    }
+    PieceRuns& runs = scratch.runs;
+    if (lines && vectors) findVisible(screen, depth, runs, threads);
     if (style.fill && targets.cells != nullptr) {
         for (uint32_t cell : cellsBackToFront(mesh, screen)) {
             addCell(*targets.cells, screen, cell);

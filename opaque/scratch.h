@@ -12,6 +12,7 @@ struct OpaqueScratch {
     ScreenMesh screen;
     DepthBuffer depth;
     LastInSight last;
+    SightBands bands;
     PieceRuns runs;
 };
 

@@ -170,12 +170,91 @@ void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<Line
     const int64_t length = wide ? std::abs(dx) : std::abs(dy);
     const int64_t run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
     out.resize(static_cast<size_t>(length) + 1);
-    for (int64_t t = 0; t <= length; ++t) {
-        const int64_t minor = length == 0 ? 0 : floorDiv(2 * run * t + length, 2 * length);
+    // The minor offset stepped as walk steps it: no division at each pixel.
+    const int64_t twiceLength = 2 * length;
+    const int64_t step = 2 * run;
+    int64_t remainder = length;  // 2 run t + length - 2 length * minor, in [0, 2 length)
+    int minor = 0;
+    LinePixel* pixel = out.data() + (forward ? 0 : length);
+    const ptrdiff_t next = forward ? 1 : -1;
+    for (int64_t t = 0;; ++t) {
+        const int a = major0 + static_cast<int>(t);
+        const int b = minor0 + minor;
+        // Stored from (x1, y1) onward whichever end the long axis starts from.
+        *pixel = wide ? LinePixel{a, b} : LinePixel{b, a};
+        if (t == length) break;
+        pixel += next;
+        remainder += step;
+        if (remainder >= twiceLength) {
+            remainder -= twiceLength;
+            ++minor;
+        } else if (remainder < 0) {
+            remainder += twiceLength;
+            --minor;
+        }
+    }
+}
+
+void linePixelsInRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int rowBegin, int rowEnd,
+                      std::vector<LinePixel>& out) {
+    out.clear();
+    if (rowBegin >= rowEnd) return;
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    if (dx == 0 && dy == 0) {
+        if (rowBegin <= y1 && y1 < rowEnd) out.push_back({x1, y1});
+        return;
+    }
+    // Most lines of a fine mesh lie in one band whole.
+    if (rowBegin <= std::min(y1, y2) && std::max(y1, y2) < rowEnd) {
+        linePixels(x1, y1, x2, y2, out);
+        return;
+    }
+    const bool wide = std::abs(dx) >= std::abs(dy);
+    const bool forward = wide ? dx > 0 : dy > 0;
+    const int major0 = wide ? (forward ? x1 : x2) : (forward ? y1 : y2);
+    const int minor0 = wide ? (forward ? y1 : y2) : (forward ? x1 : x2);
+    const int64_t length = wide ? std::abs(dx) : std::abs(dy);
+    const int64_t run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
+    const int64_t band = rowEnd - rowBegin;
+    // The steps in the rows, as drawClipped finds them on a canvas of those rows whose other axis
+    // holds the whole line.
+    int64_t first = 0, last = 0;
+    if (wide) {
+        // Columns 0 to length hold every step; the rows are the minor axis.
+        const AxisLine l{0, minor0 - rowBegin, length, run};
+        visibleSteps(l, static_cast<int>(length + 1), static_cast<int>(band), first, last);
+    } else {
+        // The minor offsets lie within length of the start either way.
+        const AxisLine l{major0 - rowBegin, length + 1, length, run};
+        visibleSteps(l, static_cast<int>(band), static_cast<int>(2 * length + 3), first, last);
+    }
+    if (first > last) return;
+    const int64_t twiceLength = 2 * length;
+    int64_t minor = 0;
+    int64_t remainder = length;
+    if (first > 0) {
+        const int64_t numerator = 2 * run * first + length;
+        minor = floorDiv(numerator, twiceLength);
+        remainder = numerator - minor * twiceLength;
+    }
+    const int64_t step = 2 * run;
+    out.resize(static_cast<size_t>(last - first + 1));
+    LinePixel* pixel = forward ? out.data() : out.data() + (last - first);
+    const ptrdiff_t next = forward ? 1 : -1;
+    for (int64_t t = first;; ++t) {
         const int a = major0 + static_cast<int>(t);
         const int b = minor0 + static_cast<int>(minor);
-        // Stored from (x1, y1) onward whichever end the long axis starts from.
-        const size_t at = static_cast<size_t>(forward ? t : length - t);
-        out[at] = wide ? LinePixel{a, b} : LinePixel{b, a};
+        *pixel = wide ? LinePixel{a, b} : LinePixel{b, a};
+        if (t == last) break;
+        pixel += next;
+        remainder += step;
+        if (remainder >= twiceLength) {
+            remainder -= twiceLength;
+            ++minor;
+        } else if (remainder < 0) {
+            remainder += twiceLength;
+            --minor;
+        }
     }
 }

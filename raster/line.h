@@ -39,3 +39,8 @@ struct LinePixel {
 // ones rasterizeLine sets, where they lie on its canvas, so that a part of a line can be drawn
 // pixel by pixel and match the whole line.
 void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out);
+
+// The same line's pixels that lie in rows rowBegin to rowEnd - 1, in the same order: so that a
+// band of a picture's rows can take the pixels of a long line that fall in it alone.
+void linePixelsInRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int rowBegin, int rowEnd,
+                      std::vector<LinePixel>& out);

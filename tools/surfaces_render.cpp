@@ -231,7 +231,11 @@ int render(RenderOptions options) {
         if (svg) cellSinks.push_back(svg.get());
         if (pdf) cellSinks.push_back(pdf.get());
         FanOutPolygonSink cells(cellSinks);
-        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(), &fan, &cells};
+        // The progress counter alone takes no pieces: an opaque drawing phase has no measure,
+        // and cutting the mesh's lines into pieces that nothing keeps would cost the picture.
+        const OpaqueTargets targets{options.writePng ? &canvas : nullptr, svg.get(),
+                                    sinks.size() > 1 ? &fan : nullptr,
+                                    cellSinks.empty() ? nullptr : &cells};
         if (framed) {
             drawFramedOpaque(plot, mesh, style, targets, options.threads);
         } else {

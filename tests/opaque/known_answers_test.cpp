@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "opaque/depth_buffer.h"
 #include "opaque/hidden_lines.h"
@@ -245,6 +247,32 @@ TEST(OpaqueKnownAnswers, TheSamePictureAtEveryThreadCount) {
             drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &a, nullptr, &a}, 1);
             drawOpaque(kept, view, kLimits, style, OpaqueTargets{nullptr, &b, nullptr, &b}, 8);
             EXPECT_EQ(a.finish(), b.finish());
+        }
+    }
+}
+
+// A canvas is painted band by band as each band's depths are final, unless lines behind the
+// surface go onto it first; then it is painted once the whole buffer is. Both give one picture,
+// with and without the mesh's lines, at any thread count.
+TEST(OpaqueKnownAnswers, TheCanvasIsTheSamePaintedWithTheDepthsOrAfterThem) {
+    const FunctionSurface surface(mandelbrotScene.surface);
+    const KeptMesh kept = keepSampled({&surface, mandelbrotScene.xRange, mandelbrotScene.yRange});
+    const ViewTransform view = makeView(mandelbrotScene.elevation, mandelbrotScene.roll,
+                                        mandelbrotScene.azimuth, mandelbrotScene.distance);
+    const std::vector<Segment> nothingBehind;
+    for (const auto& [fill, mesh] : {std::pair{false, true}, {true, true}, {true, false}}) {
+        for (int threads : {1, 8}) {
+            OpaqueStyle style;
+            style.fill = fill;
+            style.mesh = mesh;
+            Canvas together(640, 480), after(640, 480);
+            drawOpaque(kept, view, kLimits, style, OpaqueTargets{&together, nullptr, nullptr},
+                       threads);
+            style.behind = &nothingBehind;
+            drawOpaque(kept, view, kLimits, style, OpaqueTargets{&after, nullptr, nullptr},
+                       threads);
+            EXPECT_GT(litPixels(together), 10000u);
+            EXPECT_EQ(together.pixels, after.pixels) << fill << mesh << threads;
         }
     }
 }

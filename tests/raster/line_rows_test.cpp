@@ -71,3 +71,36 @@ TEST(LinePixels, AreThePixelsOfTheLineInOrderFromItsFirstEnd) {
     }
 }
 }  // namespace
+
+namespace {
+// A band of rows takes exactly the line's pixels that lie in it, in the line's order, for short
+// lines, long ones with ends far off the band, and bands that hold none of the line.
+TEST(LinePixels, InRowsAreTheLinesPixelsInThoseRowsInOrder) {
+    std::mt19937_64 random(12);
+    std::uniform_int_distribution<int> near(-20, 80);
+    std::uniform_int_distribution<int> far(-32768, 32767);
+    std::uniform_int_distribution<int> row(-30, 90);
+    std::vector<LinePixel> pixels, inRows;
+    for (int round = 0; round < 20000; ++round) {
+        const auto end = [&] {
+            return static_cast<int16_t>(round % 4 == 0 ? far(random) : near(random));
+        };
+        const int16_t x1 = end(), y1 = end(), x2 = end(), y2 = end();
+        const int a = row(random), b = row(random);
+        const int rowBegin = std::min(a, b), rowEnd = std::max(a, b) + (round % 7 == 0 ? 0 : 1);
+        linePixels(x1, y1, x2, y2, pixels);
+        std::vector<LinePixel> expected;
+        for (const LinePixel& p : pixels) {
+            if (rowBegin <= p.y && p.y < rowEnd) expected.push_back(p);
+        }
+        linePixelsInRows(x1, y1, x2, y2, rowBegin, rowEnd, inRows);
+        ASSERT_EQ(inRows.size(), expected.size())
+            << x1 << " " << y1 << " " << x2 << " " << y2 << " rows " << rowBegin << " " << rowEnd;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(inRows[i].x == expected[i].x && inRows[i].y == expected[i].y)
+                << x1 << " " << y1 << " " << x2 << " " << y2 << " rows " << rowBegin << " "
+                << rowEnd << " at " << i;
+        }
+    }
+}
+}  // namespace
