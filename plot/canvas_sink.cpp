@@ -31,7 +31,10 @@ inline void drawSegment(const CanvasView& view, const Segment& s, uint8_t color)
     if (onCanvas(view, s.x1, s.y1) && onCanvas(view, s.x2, s.y2)) {
         rasterizeLineInside(view, s.x1, s.y1, s.x2, s.y2, color);
     } else {
-        rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
+        // Handed a copy: the caller's view then never leaves its registers, where a view whose
+        // address was taken would be loaded again after every pixel stored.
+        const CanvasView copy = view;
+        rasterizeLine(copy, s.x1, s.y1, s.x2, s.y2, color);
     }
 }
 // A row of a layer over the canvas row: the pixels that this batch wrote there, its stamp in the
