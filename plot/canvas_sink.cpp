@@ -25,23 +25,16 @@ constexpr int kMergeRows = 8;
 // it: merging a pixel costs a small part of drawing a segment.
 constexpr size_t kSegmentsPerPixel = 4;
 
-// Whether both ends lie in the columns 0 to width - 1 and the rows 0 to height - 1, at most one
-// pixel apart on each axis: most segments of a fine grid on a small canvas.
-inline bool isTinyInside(const Segment& s, int width, int height) {
-    return s.x1 >= 0 && s.x1 < width && s.x2 >= 0 && s.x2 < width && s.y1 >= 0 && s.y1 < height &&
-           s.y2 >= 0 && s.y2 < height && s.x2 - s.x1 <= 1 && s.x1 - s.x2 <= 1 && s.y2 - s.y1 <= 1 &&
-           s.y1 - s.y2 <= 1;
-}
-
-// Draws one segment with the pixels of rasterizeLine: a line at most one pixel long in each
-// direction is its two ends. (Lines two pixels long drawn as their three pixels here took longer
-// than the general walk does.)
+// Draws one segment with the pixels of rasterizeLine: most lie wholly on the canvas, and take
+// the walk inlined here, without the clipping.
 inline void drawSegment(const CanvasView& view, const Segment& s, uint8_t color) {
-    if (isTinyInside(s, view.width, view.height)) {
-        view.pixels[static_cast<int64_t>(s.y1) * view.pitch + s.x1] = color;
-        view.pixels[static_cast<int64_t>(s.y2) * view.pitch + s.x2] = color;
+    if (onCanvas(view, s.x1, s.y1) && onCanvas(view, s.x2, s.y2)) {
+        rasterizeLineInside(view, s.x1, s.y1, s.x2, s.y2, color);
     } else {
-        rasterizeLine(view, s.x1, s.y1, s.x2, s.y2, color);
+        // Handed a copy: the caller's view then never leaves its registers, where a view whose
+        // address was taken would be loaded again after every pixel stored.
+        const CanvasView copy = view;
+        rasterizeLine(copy, s.x1, s.y1, s.x2, s.y2, color);
     }
 }
 // A row of a layer over the canvas row: the pixels that this batch wrote there, its stamp in the

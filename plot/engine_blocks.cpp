@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "plot/large_buffer.h"
@@ -263,6 +264,26 @@ WIDE_VECTORS void screenCoordinates(const BoundingBox& box, const double* h, siz
     }
 }
 
+// Whether every coordinate lies within the int32 range, where truncateToInt16 is the int32
+// conversion's low bits (false for NaN).
+WIDE_VECTORS bool fitInt32(const double* x, const double* y, const double* z, size_t n) {
+    // Counted rather than and-ed together: a sum the compiler takes a vector at a time.
+    int64_t outside = 0;
+    for (size_t k = 0; k < n; ++k) {
+        outside += (std::fabs(x[k]) < 2147483648.0 ? 0 : 1) +
+                   (std::fabs(y[k]) < 2147483648.0 ? 0 : 1) +
+                   (std::fabs(z[k]) < 2147483648.0 ? 0 : 1);
+    }
+    return outside == 0;
+}
+
+// The low 16 bits of a value, as truncateToInt16 keeps them.
+inline int16_t lowInt16(int32_t value) {
+    const auto low = static_cast<uint16_t>(static_cast<uint32_t>(value));
+    return static_cast<int16_t>(low < 32768u ? static_cast<int32_t>(low)
+                                             : static_cast<int32_t>(low) - 65536);
+}
+
 // Evaluates and maps every planned row to the screen, a stretch of a row a task: the screen
 // coordinates of the whole stretch first, then their truncation.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
@@ -280,12 +301,24 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         projectRow(place, h, begin, end, view, x, y);
         const size_t n = end - begin;
         screenCoordinates(box, h, n, x, y, z);
+        ScreenPoint* const out = m.out + begin;
+        if (!place.given && fitInt32(x, y, z, n)) {
+            // The usual chunk: every coordinate truncates as an int32, and only the heights can
+            // make holes. No call in the loop, so nothing is loaded again after each point.
+            for (size_t k = 0; k < n; ++k) {
+                out[k] = {lowInt16(static_cast<int32_t>(x[k])),
+                          lowInt16(static_cast<int32_t>(y[k])),
+                          lowInt16(static_cast<int32_t>(z[k])), isHole(h[k])};
+            }
+            return;
+        }
         for (size_t k = 0; k < n; ++k) {
-            ScreenPoint& p = m.out[begin + k];
+            ScreenPoint p;
             p.hole = holeAt(place, begin + k, h[k]);
             p.x = truncateToInt16(x[k]);
             p.y = truncateToInt16(y[k]);
             p.color = truncateToInt16(z[k]);
+            out[k] = p;
         }
     });
 }
@@ -333,6 +366,51 @@ size_t closeUp(const DrawShape& shape, size_t n, BlockBuffers& b) {
 }
 }  // namespace
 
+namespace {
+// Whether every height of a stretch is finite and every projected coordinate a number: no holes,
+// nothing for sawNaN.
+WIDE_VECTORS bool allPlain(const double* h, const double* x, const double* y, size_t n) {
+    // Counted rather than and-ed together: a sum the compiler takes a vector at a time.
+    int64_t odd = 0;
+    for (size_t k = 0; k < n; ++k) {
+        odd += (std::fabs(h[k]) <= std::numeric_limits<double>::max() ? 0 : 1) +
+               (x[k] == x[k] ? 0 : 1) + (y[k] == y[k] ? 0 : 1);
+    }
+    return odd == 0;
+}
+
+// Widens the box by a stretch of at most a chunk, as including its points one by one would, when
+// its place is the source's own and none of its points is a hole or NaN (the usual stretch):
+// then every point is included and the comparisons of widenBox run without a branch. False,
+// with the box untouched, for any other stretch.
+bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row, size_t begin,
+                size_t end, const ViewTransform& view) {
+    double scratch[kChunkColumns];
+    const double* h = source.heights(row, begin, end, scratch);
+    const RowPlace place = source.place(row);
+    if (place.given) return false;
+    double x[kChunkColumns], y[kChunkColumns];
+    projectRow(place, h, begin, end, view, x, y);
+    const size_t n = end - begin;
+    if (!allPlain(h, x, y, n)) return false;
+    size_t k = 0;
+    if (box.firstPoint != 0) includePoint(box, {x[k], y[k], h[k]}), ++k;
+    double xMax = box.xMax, xMin = box.xMin, yMax = box.yMax, yMin = box.yMin;
+    double zMax = box.zMax, zMin = box.zMin;
+    for (; k < n; ++k) {
+        xMax = xMax > x[k] ? xMax : x[k];
+        xMin = xMin >= x[k] ? x[k] : xMin;
+        yMax = yMax > y[k] ? yMax : y[k];
+        yMin = yMin >= y[k] ? y[k] : yMin;
+        zMax = zMax > h[k] ? zMax : h[k];
+        zMin = zMin >= h[k] ? h[k] : zMin;
+    }
+    box.xMax = xMax, box.xMin = xMin, box.yMax = yMax, box.yMin = yMin;
+    box.zMax = zMax, box.zMin = zMin;
+    return true;
+}
+}  // namespace
+
 size_t MeshSource::mostBlockPoints() const {
     return kBlockPoints;
 }
@@ -342,6 +420,7 @@ StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t
     StretchBox part;
     for (size_t from = begin; from < end; from += kChunkColumns) {
         const size_t to = std::min(end, from + kChunkColumns);
+        if (widenWhole(part.box, source, row, from, to, view)) continue;
         projectStretch(source, row, from, to, view, [&](size_t, const Point3* p) {
             if (p == nullptr) return;
             part.sawNaN = part.sawNaN || std::isnan(p->x) || std::isnan(p->y);

@@ -78,21 +78,17 @@ void walk(const AxisLine& l, int64_t first, int64_t last, uint8_t* origin, int64
     }
 }
 
-bool onCanvas(const CanvasView& canvas, int x, int y) {
-    return x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
-}
-
 // The line on an unbounded canvas, clipped to this one; the ends may lie anywhere within the
 // differences of 16-bit values shifted by a canvas offset, so they are plain ints here.
 void drawClipped(const CanvasView& canvas, int x1, int y1, int x2, int y2, uint8_t color) {
-    const int dx = x2 - x1;
-    const int dy = y2 - y1;
-    if (dx == 0 && dy == 0) {
-        if (onCanvas(canvas, x1, y1)) {
-            canvas.pixels[static_cast<int64_t>(y1) * canvas.pitch + x1] = color;
-        }
+    // Most lines lie wholly on the canvas, and then every pixel between the ends does too.
+    if (onCanvas(canvas, x1, y1) && onCanvas(canvas, x2, y2)) {
+        rasterizeLineInside(canvas, x1, y1, x2, y2, color);
         return;
     }
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    if (dx == 0 && dy == 0) return;  // a single pixel off the canvas
     AxisLine l;
     int majorSize;
     int minorSize;
@@ -117,11 +113,8 @@ void drawClipped(const CanvasView& canvas, int x1, int y1, int x2, int y2, uint8
     }
     int64_t first = 0;
     int64_t last = l.length;
-    // Most lines lie wholly on the canvas, and then every pixel between the ends does too.
-    if (!onCanvas(canvas, x1, y1) || !onCanvas(canvas, x2, y2)) {
-        visibleSteps(l, majorSize, minorSize, first, last);
-        if (first > last) return;
-    }
+    visibleSteps(l, majorSize, minorSize, first, last);
+    if (first > last) return;
     walk(l, first, last, canvas.pixels, majorStride, minorStride, color);
 }
 

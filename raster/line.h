@@ -1,6 +1,7 @@
 // Line rasterising into any buffer of colour numbers, so that it can be checked on tiny canvases.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,53 @@
 // 16-bit range.
 void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    uint8_t color);
+
+// The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
+// pixel between them does too: the stepping alone, in 32-bit values, inlined where a caller
+// draws many short lines (most segments of a fine mesh on a large canvas are a few pixels long).
+inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2, int y2,
+                                uint8_t color) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    const int wideness = dx < 0 ? -dx : dx;
+    const int height = dy < 0 ? -dy : dy;
+    // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
+    const bool wide = wideness >= height;
+    const bool forward = wide ? dx > 0 : dy > 0;
+    const int length = wide ? wideness : height;
+    const int run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
+    const ptrdiff_t pitch = canvas.pitch;
+    const ptrdiff_t majorStride = wide ? 1 : pitch;
+    ptrdiff_t minorStride = wide ? pitch : 1;
+    uint8_t* pixel = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
+    // The minor offset at step t is floor((2 run t + length) / (2 length)). Upward it steps when
+    // the remainder length + 2 run t (mod 2 length) passes 2 length; downward, counting the
+    // remainder from the other end (2 length - 1 less it) makes the same test of the same sign.
+    const int twiceLength = 2 * length;
+    int step = 2 * run;
+    int remainder = length;
+    if (run < 0) {
+        step = -step;
+        remainder = length - 1;
+        minorStride = -minorStride;
+    }
+    *pixel = color;
+    for (int t = 0; t < length; ++t) {
+        pixel += majorStride;
+        remainder += step;
+        if (remainder >= twiceLength) {
+            remainder -= twiceLength;
+            pixel += minorStride;
+        }
+        *pixel = color;
+    }
+}
+
+// Whether the point lies on the canvas.
+inline bool onCanvas(const CanvasView& canvas, int x, int y) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(canvas.width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(canvas.height);
+}
 
 // The pixels of the same line that lie in the canvas rows rowBegin to rowEnd - 1: exactly those
 // that rasterizeLine sets there, so that bands of a canvas can be drawn apart and give the same

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -482,17 +483,26 @@ TEST(Engine, MergesBoxesAsIncludingPointByPoint) {
     std::mt19937_64 random(99);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Heights whose lowest, then whose highest, value is a zero of either sign.
-    const std::vector<double> valueSets[] = {{0.0, -0.0, 1.0, 0.5, nan}, {0.0, -0.0, -1.0, nan}};
+    // Without NaN heights and with depths all positive (plain), no point is a hole or NaN, and
+    // whole stretches are compared at once.
+    const std::vector<double> valueSets[] = {{0.0, -0.0, 1.0, 0.5, nan},
+                                             {0.0, -0.0, -1.0, nan},
+                                             {0.0, -0.0, 1.0, 0.5},
+                                             {0.0, -0.0, -1.0}};
     for (const std::vector<double>& values : valueSets) {
+        const bool plain =
+            std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
         for (const size_t columns : {size_t{3}, size_t{1500}}) {
             std::vector<double> xs;
-            for (size_t i = 0; i < columns; ++i) xs.push_back(static_cast<double>(i % 7) - 3.0);
+            for (size_t i = 0; i < columns; ++i) {
+                xs.push_back(static_cast<double>(i % 7) - (plain ? -1.0 : 3.0));
+            }
             std::vector<std::vector<double>> rows(60, std::vector<double>(columns));
             for (auto& row : rows) {
                 for (double& z : row) z = values[random() % values.size()];
             }
-            // A view with its depth along x, which is 0 in every seventh column: NaN and infinite
-            // coordinates there, in the midst of every row.
+            // A view with its depth along x, which is 0 in every seventh column unless plain: NaN
+            // and infinite coordinates there, in the midst of every row.
             ViewTransform view{};
             const double matrix[9] = {0.0, 1.0, 0.5, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
             std::memcpy(view.matrix, matrix, sizeof matrix);

@@ -296,4 +296,41 @@ TEST(Line, MatchesAPlainBresenhamOnAnUnboundedCanvas) {
     EXPECT_GT(crossing, 1500);
 }
 
+// Lines wholly on a canvas of a full screen's size take the inlined walk: short ones as a fine
+// mesh draws, and long ones whose stepping reaches the size of the screen, in every direction.
+TEST(Line, InsideWalkMatchesAPlainBresenhamOnALargeCanvas) {
+    constexpr int kWidth = 1920, kHeight = 1080;
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> column(0, kWidth - 1), row(0, kHeight - 1);
+    std::uniform_int_distribution<int> nearby(-6, 6);
+    for (int i = 0; i < 400; ++i) {
+        LineEnds l{column(random), row(random), 0, 0};
+        if (i % 2 == 0) {
+            l.x2 = std::clamp(l.x1 + nearby(random), 0, kWidth - 1);
+            l.y2 = std::clamp(l.y1 + nearby(random), 0, kHeight - 1);
+        } else {
+            l.x2 = column(random);
+            l.y2 = row(random);
+        }
+        std::set<std::pair<int, int>> expected;
+        for (const auto& p : referenceLine(l)) expected.insert(p);
+        for (const LineEnds& ends : {l, LineEnds{l.x2, l.y2, l.x1, l.y1}}) {
+            TestCanvas canvas(kWidth, kHeight);
+            rasterizeLineInside(canvas.canvas(), ends.x1, ends.y1, ends.x2, ends.y2, 1);
+            std::set<std::pair<int, int>> set;
+            for (const auto& p : referenceLine(l)) {
+                if (canvas.at(p.first, p.second) != 0) set.insert(p);
+            }
+            ASSERT_EQ(set, expected) << l.x1 << "," << l.y1 << " - " << l.x2 << "," << l.y2;
+            // Nothing beyond the line's own pixels: as many set bytes as pixels.
+            const CanvasView view = canvas.canvas();
+            size_t count = 0;
+            for (int y = 0; y <= kHeight; ++y) {
+                for (int x = 0; x < view.pitch; ++x) count += canvas.at(x, y) == 1 ? 1 : 0;
+            }
+            ASSERT_EQ(count, expected.size());
+        }
+    }
+}
+
 }  // namespace
