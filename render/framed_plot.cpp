@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/grid_walk.h"
+#include "plot/large_buffer.h"
 #include "plot/thread_pool.h"
 #include "ticks/ticks.h"
 
@@ -163,29 +164,46 @@ bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, 
 }
 
 namespace {
-// The engine's colour numbers 0 .. count - 1 moved to the surface's run of the table.
+// The engine's colour numbers 0 .. count - 1 moved to the surface's run of the table. A batch
+// holds up to millions of segments and the sinks wait for it: it is copied on every thread, into
+// room that each thread maps as it first writes there.
 class ShiftedColors final : public SegmentSink {
 public:
-    ShiftedColors(SegmentSink& next, int shift) : next_(next), shift_(shift) {}
+    ShiftedColors(SegmentSink& next, int shift, int threads)
+        : next_(next), shift_(shift), threads_(threadCount(threads)) {}
     void draw(const Segment* segments, size_t count) override {
-        buffer_.assign(segments, segments + count);
-        for (Segment& s : buffer_) s.color = static_cast<int16_t>(s.color + shift_);
-        next_.draw(buffer_.data(), buffer_.size());
+        if (count > buffer_.size()) buffer_ = LargeBuffer<Segment>(count);
+        Segment* const out = buffer_.data();
+        const auto shift = static_cast<int16_t>(shift_);
+        const size_t stretches = (count + kStretch - 1) / kStretch;
+        parallelFor(stretches, threads_, kStretchesPerThread, [&](size_t stretch) {
+            const size_t end = std::min(count, (stretch + 1) * kStretch);
+            for (size_t i = stretch * kStretch; i < end; ++i) {
+                out[i] = segments[i];
+                out[i].color = static_cast<int16_t>(out[i].color + shift);
+            }
+        });
+        next_.draw(out, count);
     }
 
 private:
+    static constexpr size_t kStretch = size_t{1} << 15;
+    // Waking a thread is worth about this much copying.
+    static constexpr size_t kStretchesPerThread = 2;
     SegmentSink& next_;
     int shift_;
-    std::vector<Segment> buffer_;
+    int threads_;
+    LargeBuffer<Segment> buffer_;
 };
 
 // The frame's lines behind the surface, the surface as `drawSurface` draws it into the sink it is
 // given (its colours moved to the surface's run of the table), then the lines in front.
 template <typename DrawSurface>
-void drawInFrame(const FramedPlot& plot, SegmentSink& sink, const DrawSurface& drawSurface) {
+void drawInFrame(const FramedPlot& plot, SegmentSink& sink, int threads,
+                 const DrawSurface& drawSurface) {
     const FrameLayout& layout = plot.layout;
     if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
-    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
+    ShiftedColors shifted(sink, plot.colors.frame.firstSurface, threads);
     drawSurface(shifted);
     if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
 }
@@ -195,7 +213,7 @@ void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowS
                     const RenderOptions& options, SegmentSink& sink) {
     const BoundingBox& screen = plot.layout.screen;
     const EngineOptions engine{options.threads};
-    drawInFrame(plot, sink, [&](SegmentSink& surface) {
+    drawInFrame(plot, sink, options.threads, [&](SegmentSink& surface) {
         if (source.isMatrix) {
             drawMatrix(source.matrix, plot.view, screen, surface, engine);
         } else if (plot.mesh) {
@@ -210,7 +228,7 @@ void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowS
 void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
                     const EngineOptions& options) {
     if (!plot.layout.valid) return;
-    drawInFrame(plot, sink, [&](SegmentSink& surface) {
+    drawInFrame(plot, sink, options.threads, [&](SegmentSink& surface) {
         drawKept(mesh, plot.view, plot.layout.screen, surface, options);
     });
 }
