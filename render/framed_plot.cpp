@@ -50,18 +50,32 @@ void widenPlaced(Range& r, double first, double last, int count) {
     r.widen(last * n / n);
 }
 
-void rangeOfMatrix(const HeightMatrix& m, Range& x, Range& y, Range& z) {
+// The range of millions of values, a stretch on each thread; the stretches' ranges are taken in
+// order, so that of equal bounds (0 and -0) the first one stays, as in one pass.
+void widenAll(Range& r, const std::vector<double>& values, int threads) {
+    constexpr size_t kStretch = size_t{1} << 16;
+    std::vector<Range> parts((values.size() + kStretch - 1) / kStretch);
+    parallelFor(parts.size(), threadCount(threads), 4, [&](size_t part) {
+        const size_t end = std::min(values.size(), (part + 1) * kStretch);
+        Range own;  // a local, held in registers rather than stored at every value
+        for (size_t i = part * kStretch; i < end; ++i) own.widen(values[i]);
+        parts[part] = own;
+    });
+    for (const Range& part : parts) r.widen(part);
+}
+
+void rangeOfMatrix(const HeightMatrix& m, int threads, Range& x, Range& y, Range& z) {
     if (m.vertexX.empty()) {
         widenPlaced(x, m.xFirst, m.xLast, m.columns);
     } else {
-        for (double v : m.vertexX) x.widen(v);
+        widenAll(x, m.vertexX, threads);
     }
     if (m.vertexY.empty()) {
         widenPlaced(y, m.yFirst, m.yLast, m.rows);
     } else {
-        for (double v : m.vertexY) y.widen(v);
+        widenAll(y, m.vertexY, threads);
     }
-    for (double h : m.heights) z.widen(h);
+    widenAll(z, m.heights, threads);
 }
 
 // A grid too large to keep: its columns and rows as the drawing reaches them, and its heights
@@ -108,7 +122,7 @@ void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderO
     const SampledSurface sampled{rows, scene.xRange, scene.yRange};
     Range x, y, z;
     if (source.isMatrix) {
-        rangeOfMatrix(source.matrix, x, y, z);
+        rangeOfMatrix(source.matrix, options.threads, x, y, z);
     } else {
         const long long columns = countWalk(scene.xRange, false, kKeptVertices);
         const long long rowCount = countWalk(scene.yRange, true, kKeptVertices);
@@ -172,7 +186,9 @@ public:
     ShiftedColors(SegmentSink& next, int shift, int threads)
         : next_(next), shift_(shift), threads_(threadCount(threads)) {}
     void draw(const Segment* segments, size_t count) override {
-        if (count > buffer_.size()) buffer_ = LargeBuffer<Segment>(count);
+        // The batches differ a little in size: room for twice as many is only addresses, and a
+        // batch a little larger than the last does not make the room and map it again.
+        if (count > buffer_.size()) buffer_ = LargeBuffer<Segment>(2 * count);
         Segment* const out = buffer_.data();
         const auto shift = static_cast<int16_t>(shift_);
         const size_t stretches = (count + kStretch - 1) / kStretch;

@@ -95,6 +95,24 @@ std::unique_ptr<GlyphCache> openFont(std::string& error) {
     return GlyphCache::open(path, error);
 }
 
+// Everything is written: the process ends here and leaves its memory (the heights, the engine's
+// buffers) to the system, which takes it back whole faster than tens of megabytes given back
+// block by block while the threads still run. A build with the leak checker returns, to be
+// checked.
+void endWritten() {
+#if defined(__SANITIZE_ADDRESS__)
+#define SURFACES_LEAKS_CHECKED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SURFACES_LEAKS_CHECKED
+#endif
+#endif
+#ifndef SURFACES_LEAKS_CHECKED
+    std::fflush(nullptr);
+    std::_Exit(0);
+#endif
+}
+
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
@@ -299,7 +317,9 @@ int render(RenderOptions options) {
     log.finish(ignored);
     const bool written = outputs.commit(error);
     progress.finish();
-    return written ? 0 : fail(error);
+    if (!written) return fail(error);
+    endWritten();
+    return 0;
 }
 
 int printText(const char* text) {
