@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "plot/canvas_sink.h"
 #include "plot/grid_walk.h"
 #include "plot/large_buffer.h"
 #include "plot/thread_pool.h"
+#include "render/sinks.h"
 #include "ticks/ticks.h"
 
 namespace {
@@ -212,24 +215,56 @@ private:
     LargeBuffer<Segment> buffer_;
 };
 
+// Every pixel's colour number moved by `by`, modulo 256.
+void movePixels(Canvas& canvas, int by) {
+    const auto step = static_cast<uint8_t>(by & 0xFF);
+    for (uint8_t& pixel : canvas.pixels) pixel = static_cast<uint8_t>(pixel + step);
+}
+
 // The frame's lines behind the surface, the surface as `drawSurface` draws it into the sink it is
-// given (its colours moved to the surface's run of the table), then the lines in front.
+// given, then the lines in front. `sink` takes the table's colour numbers (the surface's moved to
+// its run of the table), or the surface's own when it reads no colours (a counter). A canvas is
+// drawn in numbers less the surface's first, modulo 256, and moved back after: the engine's
+// millions of segments drawn as they come, not copied to move their colours. Its 256 colours
+// are taken modulo 256 either way, so every pixel ends as the table's numbers would leave it.
 template <typename DrawSurface>
-void drawInFrame(const FramedPlot& plot, SegmentSink& sink, int threads,
-                 const DrawSurface& drawSurface) {
+void drawInFrame(const FramedPlot& plot, SegmentSink& sink, bool sinkReadsColors, Canvas* canvas,
+                 int threads, const DrawSurface& drawSurface) {
     const FrameLayout& layout = plot.layout;
-    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
-    ShiftedColors shifted(sink, plot.colors.frame.firstSurface, threads);
-    drawSurface(shifted);
-    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+    const int shift = plot.colors.frame.firstSurface;
+    std::optional<CanvasSink> drawn;
+    if (canvas != nullptr) {
+        movePixels(*canvas, -shift);
+        drawn.emplace(*canvas, uint8_t{0xFF}, EngineOptions{threads});
+    }
+    const auto frameLines = [&](const std::vector<Segment>& lines) {
+        if (lines.empty()) return;
+        sink.draw(lines.data(), lines.size());
+        if (!drawn) return;
+        std::vector<Segment> moved(lines);
+        for (Segment& s : moved) s.color = static_cast<int16_t>(s.color - shift);
+        drawn->draw(moved.data(), moved.size());
+    };
+    frameLines(layout.behind);
+    ShiftedColors shifted(sink, shift, threads);
+    SegmentSink& table = sinkReadsColors ? static_cast<SegmentSink&>(shifted) : sink;
+    if (drawn) {
+        FanOutSink both({&table, &*drawn});
+        drawSurface(both);
+    } else {
+        drawSurface(table);
+    }
+    frameLines(layout.front);
+    if (canvas != nullptr) movePixels(*canvas, shift);
 }
 }  // namespace
 
 void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,
-                    const RenderOptions& options, SegmentSink& sink) {
+                    const RenderOptions& options, SegmentSink& sink, Canvas* canvas,
+                    bool sinkReadsColors) {
     const BoundingBox& screen = plot.layout.screen;
     const EngineOptions engine{options.threads};
-    drawInFrame(plot, sink, options.threads, [&](SegmentSink& surface) {
+    drawInFrame(plot, sink, sinkReadsColors, canvas, options.threads, [&](SegmentSink& surface) {
         if (source.isMatrix) {
             drawMatrix(source.matrix, plot.view, screen, surface, engine);
         } else if (plot.mesh) {
@@ -244,7 +279,7 @@ void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowS
 void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
                     const EngineOptions& options) {
     if (!plot.layout.valid) return;
-    drawInFrame(plot, sink, options.threads, [&](SegmentSink& surface) {
+    drawInFrame(plot, sink, true, nullptr, options.threads, [&](SegmentSink& surface) {
         drawKept(mesh, plot.view, plot.layout.screen, surface, options);
     });
 }

@@ -274,12 +274,16 @@ int render(RenderOptions options) {
         device.flush();
     } else {
         CanvasSink canvasSink(canvas, colorMask, engine);
-        if (options.writePng) sinks.push_back(&canvasSink);
+        // A framed plot draws the canvas itself; the progress counter alone reads no colours.
+        if (options.writePng && !framed) sinks.push_back(&canvasSink);
         FanOutSink fan(sinks);
         if (framed) {
             progress.phase("drawing", source.isMatrix ? 2LL * matrix.columns * matrix.rows
                                                       : 2 * columns * rows);
-            if (plot.layout.valid) drawFramedPlot(plot, source, sampled.surface, options, fan);
+            if (plot.layout.valid) {
+                drawFramedPlot(plot, source, sampled.surface, options, fan,
+                               options.writePng ? &canvas : nullptr, sinks.size() > 1);
+            }
         } else {
             ZoomedSink zoomed(fan, zoom);
             const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
