@@ -60,9 +60,17 @@ void widenAll(Range& r, const std::vector<double>& values, int threads) {
     std::vector<Range> parts((values.size() + kStretch - 1) / kStretch);
     parallelFor(parts.size(), threadCount(threads), 4, [&](size_t part) {
         const size_t end = std::min(values.size(), (part + 1) * kStretch);
-        Range own;  // a local, held in registers rather than stored at every value
-        for (size_t i = part * kStretch; i < end; ++i) own.widen(values[i]);
-        parts[part] = own;
+        // Locals, held in registers; the same choices as Range::widen, without its branches.
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (size_t i = part * kStretch; i < end; ++i) {
+            const double v = values[i];
+            const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
+            low = finite && v < low ? v : low;
+            high = finite && high < v ? v : high;
+        }
+        parts[part].widen(low);
+        parts[part].widen(high);
     });
     for (const Range& part : parts) r.widen(part);
 }
