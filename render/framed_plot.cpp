@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "plot/canvas_sink.h"
 #include "plot/grid_walk.h"
+#include "plot/large_buffer.h"
 #include "plot/thread_pool.h"
+#include "render/sinks.h"
 #include "ticks/ticks.h"
 
 namespace {
@@ -49,18 +53,40 @@ void widenPlaced(Range& r, double first, double last, int count) {
     r.widen(last * n / n);
 }
 
-void rangeOfMatrix(const HeightMatrix& m, Range& x, Range& y, Range& z) {
+// The range of millions of values, a stretch on each thread; the stretches' ranges are taken in
+// order, so that of equal bounds (0 and -0) the first one stays, as in one pass.
+void widenAll(Range& r, const std::vector<double>& values, int threads) {
+    constexpr size_t kStretch = size_t{1} << 16;
+    std::vector<Range> parts((values.size() + kStretch - 1) / kStretch);
+    parallelFor(parts.size(), threadCount(threads), 4, [&](size_t part) {
+        const size_t end = std::min(values.size(), (part + 1) * kStretch);
+        // Locals, held in registers; the same choices as Range::widen, without its branches.
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (size_t i = part * kStretch; i < end; ++i) {
+            const double v = values[i];
+            const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
+            low = finite && v < low ? v : low;
+            high = finite && high < v ? v : high;
+        }
+        parts[part].widen(low);
+        parts[part].widen(high);
+    });
+    for (const Range& part : parts) r.widen(part);
+}
+
+void rangeOfMatrix(const HeightMatrix& m, int threads, Range& x, Range& y, Range& z) {
     if (m.vertexX.empty()) {
         widenPlaced(x, m.xFirst, m.xLast, m.columns);
     } else {
-        for (double v : m.vertexX) x.widen(v);
+        widenAll(x, m.vertexX, threads);
     }
     if (m.vertexY.empty()) {
         widenPlaced(y, m.yFirst, m.yLast, m.rows);
     } else {
-        for (double v : m.vertexY) y.widen(v);
+        widenAll(y, m.vertexY, threads);
     }
-    for (double h : m.heights) z.widen(h);
+    widenAll(z, m.heights, threads);
 }
 
 // A grid too large to keep: its columns and rows as the drawing reaches them, and its heights
@@ -107,7 +133,7 @@ void measureFramedPlot(const PlotSource& source, const RowSurface* rows, RenderO
     const SampledSurface sampled{rows, scene.xRange, scene.yRange};
     Range x, y, z;
     if (source.isMatrix) {
-        rangeOfMatrix(source.matrix, x, y, z);
+        rangeOfMatrix(source.matrix, options.threads, x, y, z);
     } else {
         const long long columns = countWalk(scene.xRange, false, kKeptVertices);
         const long long rowCount = countWalk(scene.yRange, true, kKeptVertices);
@@ -163,39 +189,90 @@ bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, 
 }
 
 namespace {
-// The engine's colour numbers 0 .. count - 1 moved to the surface's run of the table.
+// The engine's colour numbers 0 .. count - 1 moved to the surface's run of the table. A batch
+// holds up to millions of segments and the sinks wait for it: it is copied on every thread, into
+// room that each thread maps as it first writes there.
 class ShiftedColors final : public SegmentSink {
 public:
-    ShiftedColors(SegmentSink& next, int shift) : next_(next), shift_(shift) {}
+    ShiftedColors(SegmentSink& next, int shift, int threads)
+        : next_(next), shift_(shift), threads_(threadCount(threads)) {}
     void draw(const Segment* segments, size_t count) override {
-        buffer_.assign(segments, segments + count);
-        for (Segment& s : buffer_) s.color = static_cast<int16_t>(s.color + shift_);
-        next_.draw(buffer_.data(), buffer_.size());
+        // The batches differ a little in size: room for twice as many is only addresses, and a
+        // batch a little larger than the last does not make the room and map it again.
+        if (count > buffer_.size()) buffer_ = LargeBuffer<Segment>(2 * count);
+        Segment* const out = buffer_.data();
+        const auto shift = static_cast<int16_t>(shift_);
+        const size_t stretches = (count + kStretch - 1) / kStretch;
+        parallelFor(stretches, threads_, kStretchesPerThread, [&](size_t stretch) {
+            const size_t end = std::min(count, (stretch + 1) * kStretch);
+            for (size_t i = stretch * kStretch; i < end; ++i) {
+                out[i] = segments[i];
+                out[i].color = static_cast<int16_t>(out[i].color + shift);
+            }
+        });
+        next_.draw(out, count);
     }
 
 private:
+    static constexpr size_t kStretch = size_t{1} << 15;
+    // Waking a thread is worth about this much copying.
+    static constexpr size_t kStretchesPerThread = 2;
     SegmentSink& next_;
     int shift_;
-    std::vector<Segment> buffer_;
+    int threads_;
+    LargeBuffer<Segment> buffer_;
 };
 
+// Every pixel's colour number moved by `by`, modulo 256.
+void movePixels(Canvas& canvas, int by) {
+    const auto step = static_cast<uint8_t>(by & 0xFF);
+    for (uint8_t& pixel : canvas.pixels) pixel = static_cast<uint8_t>(pixel + step);
+}
+
 // The frame's lines behind the surface, the surface as `drawSurface` draws it into the sink it is
-// given (its colours moved to the surface's run of the table), then the lines in front.
+// given, then the lines in front. `sink` takes the table's colour numbers (the surface's moved to
+// its run of the table), or the surface's own when it reads no colours (a counter). A canvas is
+// drawn in numbers less the surface's first, modulo 256, and moved back after: the engine's
+// millions of segments drawn as they come, not copied to move their colours. Its 256 colours
+// are taken modulo 256 either way, so every pixel ends as the table's numbers would leave it.
 template <typename DrawSurface>
-void drawInFrame(const FramedPlot& plot, SegmentSink& sink, const DrawSurface& drawSurface) {
+void drawInFrame(const FramedPlot& plot, SegmentSink& sink, bool sinkReadsColors, Canvas* canvas,
+                 int threads, const DrawSurface& drawSurface) {
     const FrameLayout& layout = plot.layout;
-    if (!layout.behind.empty()) sink.draw(layout.behind.data(), layout.behind.size());
-    ShiftedColors shifted(sink, plot.colors.frame.firstSurface);
-    drawSurface(shifted);
-    if (!layout.front.empty()) sink.draw(layout.front.data(), layout.front.size());
+    const int shift = plot.colors.frame.firstSurface;
+    std::optional<CanvasSink> drawn;
+    if (canvas != nullptr) {
+        movePixels(*canvas, -shift);
+        drawn.emplace(*canvas, uint8_t{0xFF}, EngineOptions{threads});
+    }
+    const auto frameLines = [&](const std::vector<Segment>& lines) {
+        if (lines.empty()) return;
+        sink.draw(lines.data(), lines.size());
+        if (!drawn) return;
+        std::vector<Segment> moved(lines);
+        for (Segment& s : moved) s.color = static_cast<int16_t>(s.color - shift);
+        drawn->draw(moved.data(), moved.size());
+    };
+    frameLines(layout.behind);
+    ShiftedColors shifted(sink, shift, threads);
+    SegmentSink& table = sinkReadsColors ? static_cast<SegmentSink&>(shifted) : sink;
+    if (drawn) {
+        FanOutSink both({&table, &*drawn});
+        drawSurface(both);
+    } else {
+        drawSurface(table);
+    }
+    frameLines(layout.front);
+    if (canvas != nullptr) movePixels(*canvas, shift);
 }
 }  // namespace
 
 void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,
-                    const RenderOptions& options, SegmentSink& sink) {
+                    const RenderOptions& options, SegmentSink& sink, Canvas* canvas,
+                    bool sinkReadsColors) {
     const BoundingBox& screen = plot.layout.screen;
     const EngineOptions engine{options.threads};
-    drawInFrame(plot, sink, [&](SegmentSink& surface) {
+    drawInFrame(plot, sink, sinkReadsColors, canvas, options.threads, [&](SegmentSink& surface) {
         if (source.isMatrix) {
             drawMatrix(source.matrix, plot.view, screen, surface, engine);
         } else if (plot.mesh) {
@@ -210,7 +287,7 @@ void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowS
 void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,
                     const EngineOptions& options) {
     if (!plot.layout.valid) return;
-    drawInFrame(plot, sink, [&](SegmentSink& surface) {
+    drawInFrame(plot, sink, true, nullptr, options.threads, [&](SegmentSink& surface) {
         drawKept(mesh, plot.view, plot.layout.screen, surface, options);
     });
 }

@@ -8,6 +8,7 @@
 
 #include "axes/frame_layout.h"
 #include "plot/engine.h"
+#include "raster/canvas.h"
 #include "render/plot_colors.h"
 #include "render/plot_source.h"
 #include "render/render_options.h"
@@ -36,9 +37,13 @@ void chooseFramedView(RenderOptions& options);
 // nowhere. Cheap: a program that turns the view calls it again for every view.
 bool layOutFramedPlot(const RenderOptions& options, const MeasureText& measure, FramedPlot& plot);
 
-// The frame's lines behind the surface, the surface, then the frame's lines in front of it.
+// The frame's lines behind the surface, the surface, then the frame's lines in front of it: to
+// `sink` in the table's colour numbers (the surface's in whatever numbers when the sink reads no
+// colours, as a counter), and drawn into `canvas` when given, over what it holds, as a
+// CanvasSink of 256 colours would draw them.
 void drawFramedPlot(const FramedPlot& plot, const PlotSource& source, const RowSurface* rows,
-                    const RenderOptions& options, SegmentSink& sink);
+                    const RenderOptions& options, SegmentSink& sink, Canvas* canvas = nullptr,
+                    bool sinkReadsColors = true);
 
 // The same for a kept mesh (of the plot's own surface, or a coarser grid of it), when laid out.
 void drawFramedMesh(const FramedPlot& plot, const KeptMesh& mesh, SegmentSink& sink,

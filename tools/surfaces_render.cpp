@@ -95,6 +95,24 @@ std::unique_ptr<GlyphCache> openFont(std::string& error) {
     return GlyphCache::open(path, error);
 }
 
+// Everything is written: the process ends here and leaves its memory (the heights, the engine's
+// buffers) to the system, which takes it back whole faster than tens of megabytes given back
+// block by block while the threads still run. A build with the leak checker returns, to be
+// checked.
+void endWritten() {
+#if defined(__SANITIZE_ADDRESS__)
+#define SURFACES_LEAKS_CHECKED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SURFACES_LEAKS_CHECKED
+#endif
+#endif
+#ifndef SURFACES_LEAKS_CHECKED
+    std::fflush(nullptr);
+    std::_Exit(0);
+#endif
+}
+
 int render(RenderOptions options) {
     PlotSource source;
     std::string error;
@@ -256,12 +274,16 @@ int render(RenderOptions options) {
         device.flush();
     } else {
         CanvasSink canvasSink(canvas, colorMask, engine);
-        if (options.writePng) sinks.push_back(&canvasSink);
+        // A framed plot draws the canvas itself; the progress counter alone reads no colours.
+        if (options.writePng && !framed) sinks.push_back(&canvasSink);
         FanOutSink fan(sinks);
         if (framed) {
             progress.phase("drawing", source.isMatrix ? 2LL * matrix.columns * matrix.rows
                                                       : 2 * columns * rows);
-            if (plot.layout.valid) drawFramedPlot(plot, source, sampled.surface, options, fan);
+            if (plot.layout.valid) {
+                drawFramedPlot(plot, source, sampled.surface, options, fan,
+                               options.writePng ? &canvas : nullptr, sinks.size() > 1);
+            }
         } else {
             ZoomedSink zoomed(fan, zoom);
             const ViewTransform view = makeView(options.scene.elevation, options.scene.roll,
@@ -299,7 +321,9 @@ int render(RenderOptions options) {
     log.finish(ignored);
     const bool written = outputs.commit(error);
     progress.finish();
-    return written ? 0 : fail(error);
+    if (!written) return fail(error);
+    endWritten();
+    return 0;
 }
 
 int printText(const char* text) {

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "raster/canvas.h"
+#include "raster/line.h"
 #include "run_tool.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/scratch_folder.h"
 #include "tool_checks.h"
 
@@ -231,4 +236,68 @@ TEST(RenderTool, OptionsReplaceSingleValuesOfAScene) {
     const ToolRun nothing = runTool({"a", "--x=0,0.01,0.05", "--y=0,0.01,0.05"});
     EXPECT_EQ(nothing.status, 0) << nothing.err;
     EXPECT_TRUE(nothing.out.empty());
+}
+
+// A framed plot's canvas is drawn in the surface's own colour numbers and moved to the table's
+// once; the other outputs take the segments' colours moved instead. The picture, alone or beside a
+// line log and an SVG, must be the logged lines drawn one by one: with 256 and 16 colours, on a
+// dark and a light background, zoomed, on one thread, from a kept grid, a grid too large to keep
+// and a matrix with holes (the box without texts, which are drawn over the lines).
+TEST(RenderTool, AFramedPictureIsItsLoggedLinesDrawnInOrder) {
+    ScratchFolder folder;
+    const std::string matrix = folder.file("holes.txt");
+    {
+        std::string text;
+        for (int k = 0; k < 300; ++k) {
+            for (int j = 0; j < 400; ++j) {
+                text += (k / 20 + j / 30) % 7 == 3 ? "nan " : std::to_string((k * j) % 97) + " ";
+            }
+            text += "\n";
+        }
+        std::ofstream(matrix) << text;
+    }
+    const std::string surface = "sin(x)*cos(y)";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--surface", surface, "--x=-3,3,0.01", "--y=-3,3,0.01"},
+        {"--surface", surface, "--x=-3,3,0.01", "--y=-3,3,0.01", "--colors", "16"},
+        {"--surface", surface, "--x=-3,3,0.01", "--y=-3,3,0.01", "--background", "white",
+         "--colormap", "gray", "--zoom", "1.7"},
+        {"--surface", surface, "--x=-3,3,0.01", "--y=-3,3,0.01", "--threads", "1"},
+        {"--surface", surface, "--x=-3,3,0.003", "--y=-3,3,0.0025", "--colors", "16",
+         "--background", "#204060"},
+        {"--data", matrix, "--view=50,190,60,3000", "--size", "500x420"},
+    };
+    for (auto args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        args.push_back("--no-axes");
+        std::vector<std::string> alone = args;
+        alone.insert(alone.end(), {"--png", folder.file("alone.png")});
+        std::vector<std::string> beside = args;
+        beside.insert(beside.end(),
+                      {"--png", folder.file("beside.png"), "--lines", folder.file("beside.lines"),
+                       "--svg", folder.file("beside.svg")});
+        const ToolRun one = runTool(alone);
+        const ToolRun all = runTool(beside);
+        ASSERT_EQ(one.status, 0) << one.err;
+        ASSERT_EQ(all.status, 0) << all.err;
+        const std::string picture = readFile(folder.file("alone.png"));
+        EXPECT_TRUE(picture == readFile(folder.file("beside.png")));
+
+        const DecodedPng png = decodePng(picture);
+        ASSERT_TRUE(png.ok) << png.error;
+        Canvas drawn(static_cast<int>(png.width), static_cast<int>(png.height));
+        std::istringstream lines(readFile(folder.file("beside.lines")));
+        int color = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        size_t count = 0;
+        while (lines >> color >> x1 >> y1 >> x2 >> y2) {
+            rasterizeLine(drawn.view(), static_cast<int16_t>(x1), static_cast<int16_t>(y1),
+                          static_cast<int16_t>(x2), static_cast<int16_t>(y2),
+                          static_cast<uint8_t>(color & 0xFF));
+            ++count;
+        }
+        EXPECT_GT(count, 100000u);
+        EXPECT_TRUE(png.indices == drawn.pixels) << "the picture is not its logged lines";
+    }
 }
