@@ -84,7 +84,7 @@ struct RowTests {
 
 template <bool kPositive>
 void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
-             uint32_t half, float slope, DepthPixel* row) {
+             uint32_t half, float slope, uint32_t* halves, double* nears, float* slopes) {
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
@@ -101,11 +101,15 @@ void drawRow(const RowTests& t, const double n[3], double inverse, int left, int
         }
         entered = true;
         const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
-        DepthPixel& p = row[px];
+        const uint32_t was = halves[px];
         // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-        const bool nearer = p.half == kNoHalf ? !std::isnan(near)
-                                              : near > p.near || (near == p.near && half > p.half);
-        if (nearer) p = {near, half, slope};
+        const bool nearer = was == kNoHalf ? !std::isnan(near)
+                                           : near > nears[px] || (near == nears[px] && half > was);
+        if (nearer) {
+            halves[px] = half;
+            nears[px] = near;
+            slopes[px] = slope;
+        }
     }
 }
 
@@ -165,12 +169,14 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
         const RowTests t{(c[2].x - c[1].x) * (y - c[1].y), c[2].y - c[1].y, c[1].x,
                          (c[0].x - c[2].x) * (y - c[2].y), c[0].y - c[2].y, c[2].x,
                          (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
-        DepthPixel* row =
-            buffer.pixels.data() + static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
+        const size_t row = static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
+        uint32_t* const halves = buffer.half.data() + row;
+        double* const nears = buffer.near.data() + row;
+        float* const slopes = buffer.slope.data() + row;
         if (area > 0.0) {
-            drawRow<true>(t, n, inverse, left, right, half, slope, row);
+            drawRow<true>(t, n, inverse, left, right, half, slope, halves, nears, slopes);
         } else {
-            drawRow<false>(t, n, inverse, left, right, half, slope, row);
+            drawRow<false>(t, n, inverse, left, right, half, slope, halves, nears, slopes);
         }
     }
 }
@@ -180,7 +186,9 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     buffer.width = mesh.width;
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
-    buffer.pixels.resize(pixels);
+    buffer.half.resize(pixels);
+    buffer.near.resize(pixels);
+    buffer.slope.resize(pixels);
     if (mesh.height <= 0) return;
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
@@ -278,8 +286,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         const int rowEnd = bandStart[b + 1];
         const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
-        for (ptrdiff_t i = begin; i < end; ++i)
-            buffer.pixels[static_cast<size_t>(i)].half = kNoHalf;
+        std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             Corner c[2][3];
             corners(mesh, listed[k], c);

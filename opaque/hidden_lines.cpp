@@ -18,8 +18,7 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
-    const DepthPixel& pixel = buffer.pixels[at];
-    const uint32_t half = pixel.half;
+    const uint32_t half = buffer.half[at];
     if (half == kNoHalf) return true;
     const auto cell = static_cast<int32_t>(half / 2);
     if (cell == s.cells[0] || cell == s.cells[1]) return true;
@@ -30,8 +29,9 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     double t = length2 > 0.0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     const double near = a.near + t * (b.near - a.near);
-    const double front = pixel.near;
-    const double reach = kPixelReach * static_cast<double>(pixel.slope) + 1e-12 * std::fabs(front);
+    const double front = buffer.near[at];
+    const double reach =
+        kPixelReach * static_cast<double>(buffer.slope[at]) + 1e-12 * std::fabs(front);
     return near >= front - reach;
 }
 

@@ -67,7 +67,7 @@ void paintRows(const ScreenMesh& screen, const DepthBuffer& depth, const LastInS
             continue;
         }
         if (!fill) continue;
-        const uint32_t half = depth.pixels[at].half;
+        const uint32_t half = depth.half[at];
         if (half == kNoHalf) continue;
         canvas.pixels[at] =
             static_cast<uint8_t>(static_cast<uint8_t>(screen.cells[half / 2].color) & mask);
