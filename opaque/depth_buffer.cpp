@@ -235,7 +235,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     }
     bandStart.push_back(mesh.height);
     const size_t bandCount = bandStart.size() - 1;
-    if (after != nullptr) after->planned(bandStart);
+    const size_t extra = after != nullptr ? after->planned(bandStart) : 0;
 
     // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
     // band placed after the earlier chunks' shares. Chunk c's first place in band b is at
@@ -247,7 +247,11 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         last = bandOfRow[static_cast<size_t>(reach[i].second)];
         return true;
     };
-    parallelFor(chunks, threads, [&](size_t chunk) {
+    parallelFor(chunks + extra, threads, [&](size_t chunk) {
+        if (chunk >= chunks) {
+            after->counting(chunk - chunks);
+            return;
+        }
         uint32_t first = 0, last = 0;
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {
@@ -255,6 +259,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
             for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
         }
     });
+    if (after != nullptr) after->counted();
     std::vector<uint32_t> counts(bandCount + 1, 0);
     uint32_t total = 0;
     for (size_t b = 0; b < bandCount; ++b) {
@@ -267,7 +272,11 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     }
     counts[bandCount] = total;
     RawVector<uint32_t> listed(total);
-    parallelFor(chunks, threads, [&](size_t chunk) {
+    parallelFor(chunks + extra, threads, [&](size_t chunk) {
+        if (chunk >= chunks) {
+            after->placing(chunk - chunks);
+            return;
+        }
         uint32_t first = 0, last = 0;
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {

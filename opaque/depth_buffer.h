@@ -26,9 +26,15 @@ struct DepthBuffer {
 
 // Work on each band of rows the buffer is drawn in, done on the thread that drew the band once
 // its rows are final, while they are in that thread's cache: `planned` is told the bands' first
-// rows, and the height after them, before any band is drawn; `drawn` is called for each band.
+// rows, and the height after them, before any band is drawn, and gives a number of tasks of its
+// own; `counting` is called for each of them beside the pass that counts the cells of each band,
+// then `counted` once, then `placing` for each beside the pass that lists them, so that work
+// that needs the bands shares those hand-offs to the threads; `drawn` is called for each band.
 struct AfterBands {
-    std::function<void(const std::vector<int>& start)> planned;
+    std::function<size_t(const std::vector<int>& start)> planned;
+    std::function<void(size_t task)> counting;
+    std::function<void()> counted;
+    std::function<void(size_t task)> placing;
     std::function<void(size_t band, int rowBegin, int rowEnd)> drawn;
 };
 

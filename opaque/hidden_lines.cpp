@@ -128,63 +128,85 @@ std::vector<int> equalBands(int height, int threads) {
     return start;
 }
 
-void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
-                  SightBands& bands, int threads) {
+namespace {
+size_t taskBegin(const SightBands& bands, size_t task) {
+    return task * bands.segmentCount / bands.tasks;
+}
+
+bool bandsOf(const ScreenMesh& mesh, const SightBands& bands, size_t i, uint32_t& first,
+             uint32_t& last) {
+    const ScreenSegment& s = mesh.segments[i];
+    const int height = bands.start.back();
+    const int a = mesh.vertices[s.from].py, b = mesh.vertices[s.to].py;
+    const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b), height - 1);
+    if (top > bottom) return false;
+    first = bands.bandOfRow[static_cast<size_t>(top)];
+    last = bands.bandOfRow[static_cast<size_t>(bottom)];
+    return true;
+}
+}  // namespace
+
+size_t planSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                    SightBands& bands, int threads) {
     bands.start = start;
     const size_t bandCount = start.size() - 1;
     const int height = start.back();
     threads = std::max(threads, 1);
-    std::vector<uint32_t> bandOfRow(static_cast<size_t>(height));
+    bands.bandOfRow.resize(static_cast<size_t>(height));
     for (size_t b = 0; b < bandCount; ++b) {
         for (int y = start[b]; y < start[b + 1]; ++y) {
-            bandOfRow[static_cast<size_t>(y)] = static_cast<uint32_t>(b);
+            bands.bandOfRow[static_cast<size_t>(y)] = static_cast<uint32_t>(b);
         }
     }
-    // Each chunk's share of a band placed after the earlier chunks' shares, chunk c's first place
-    // in band b at c * bandCount + b, so that the threads' chunks keep to cache lines of their
-    // own.
-    const size_t segmentCount = lines ? mesh.segments.size() : 0;
-    const size_t chunks = std::max<size_t>(
-        1, std::min<size_t>((segmentCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
-    const auto chunkBegin = [&](size_t chunk) { return chunk * segmentCount / chunks; };
-    const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
-        const ScreenSegment& s = mesh.segments[i];
-        const int a = mesh.vertices[s.from].py, b = mesh.vertices[s.to].py;
-        const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b), height - 1);
-        if (top > bottom) return false;
-        first = bandOfRow[static_cast<size_t>(top)];
-        last = bandOfRow[static_cast<size_t>(bottom)];
-        return true;
-    };
-    std::vector<uint32_t> at(chunks * bandCount, 0);
-    parallelFor(chunks, threads, [&](size_t chunk) {
-        uint32_t first = 0, last = 0;
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
-            if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
-        }
-    });
+    bands.segmentCount = lines ? mesh.segments.size() : 0;
+    bands.tasks = std::max<size_t>(
+        1, std::min<size_t>((bands.segmentCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
+    bands.at.assign(bands.tasks * bandCount, 0);
+    return bands.tasks;
+}
+
+void countSegments(const ScreenMesh& mesh, SightBands& bands, size_t task) {
+    const size_t bandCount = bands.start.size() - 1;
+    uint32_t first = 0, last = 0;
+    for (size_t i = taskBegin(bands, task); i < taskBegin(bands, task + 1); ++i) {
+        if (!bandsOf(mesh, bands, i, first, last)) continue;
+        for (uint32_t b = first; b <= last; ++b) ++bands.at[task * bandCount + b];
+    }
+}
+
+void sumSegments(SightBands& bands) {
+    const size_t bandCount = bands.start.size() - 1;
     bands.first.assign(bandCount + 1, 0);
     uint32_t total = 0;
     for (size_t b = 0; b < bandCount; ++b) {
         bands.first[b] = total;
-        for (size_t c = 0; c < chunks; ++c) {
-            const uint32_t n = at[c * bandCount + b];
-            at[c * bandCount + b] = total;
+        for (size_t c = 0; c < bands.tasks; ++c) {
+            const uint32_t n = bands.at[c * bandCount + b];
+            bands.at[c * bandCount + b] = total;
             total += n;
         }
     }
     bands.first[bandCount] = total;
     bands.listed.resize(total);
-    parallelFor(chunks, threads, [&](size_t chunk) {
-        uint32_t first = 0, last = 0;
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
-            if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) {
-                bands.listed[at[chunk * bandCount + b]++] = static_cast<uint32_t>(i);
-            }
+}
+
+void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task) {
+    const size_t bandCount = bands.start.size() - 1;
+    uint32_t first = 0, last = 0;
+    for (size_t i = taskBegin(bands, task); i < taskBegin(bands, task + 1); ++i) {
+        if (!bandsOf(mesh, bands, i, first, last)) continue;
+        for (uint32_t b = first; b <= last; ++b) {
+            bands.listed[bands.at[task * bandCount + b]++] = static_cast<uint32_t>(i);
         }
-    });
+    }
+}
+
+void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                  SightBands& bands, int threads) {
+    const size_t tasks = planSegments(mesh, lines, start, bands, threads);
+    parallelFor(tasks, threads, [&](size_t task) { countSegments(mesh, bands, task); });
+    sumSegments(bands);
+    parallelFor(tasks, threads, [&](size_t task) { placeSegments(mesh, bands, task); });
 }
 
 void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,

@@ -47,6 +47,12 @@ struct SightBands {
     std::vector<int> start;
     std::vector<uint32_t> first;
     RawVector<uint32_t> listed;
+    // The listing's own: the band of each row, the segments in each task, and each task's next
+    // place in each band (task t's in band b at t * bands + b, so that the tasks keep to cache
+    // lines of their own).
+    std::vector<uint32_t> bandOfRow;
+    size_t segmentCount = 0, tasks = 0;
+    std::vector<uint32_t> at;
 };
 
 // Bands of about equal rows for a picture `height` rows high, a few for each thread.
@@ -55,6 +61,14 @@ std::vector<int> equalBands(int height, int threads);
 // Lists the segments by the bands (none where `lines` is false).
 void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
                   SightBands& bands, int threads);
+
+// The same in steps, so that a caller can run them on the threads beside other work: planned
+// gives the number of tasks; every task counted, then summed, then every task placed.
+size_t planSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                    SightBands& bands, int threads);
+void countSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
+void sumSegments(SightBands& bands);
+void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
 
 // Clears a band's rows of `last` (sized to the picture) and finds there the last segment in
 // sight at each pixel. Bands apart can be found by threads apart: no two write one pixel.

@@ -36,21 +36,15 @@ int16_t segmentColor(const ScreenMesh& screen, uint32_t segment,
     return contrast[static_cast<size_t>(colorIndex(color, colorCount))];
 }
 
-// Each segment's ink, worked out once, not at each of its pixels.
-RawVector<uint8_t> segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast,
-                               int colorCount, uint8_t mask, int threads) {
-    RawVector<uint8_t> inks(screen.segments.size());
-    constexpr size_t kInkRun = size_t{1} << 16;
-    parallelFor((inks.size() + kInkRun - 1) / kInkRun, threads, [&](size_t run) {
-        const size_t end = std::min(inks.size(), (run + 1) * kInkRun);
-        for (size_t i = run * kInkRun; i < end; ++i) {
-            inks[i] =
-                static_cast<uint8_t>(static_cast<uint8_t>(segmentColor(
-                                         screen, static_cast<uint32_t>(i), contrast, colorCount)) &
-                                     mask);
-        }
-    });
-    return inks;
+// Each segment's ink, worked out once, not at each of its pixels: segments `begin` to `end`.
+void segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast, int colorCount,
+                 uint8_t mask, size_t begin, size_t end, RawVector<uint8_t>& inks) {
+    for (size_t i = begin; i < end; ++i) {
+        inks[i] =
+            static_cast<uint8_t>(static_cast<uint8_t>(segmentColor(screen, static_cast<uint32_t>(i),
+                                                                   contrast, colorCount)) &
+                                 mask);
+    }
 }
 
 // Every pixel a segment in sight reaches takes the colour of the last one, as drawing them in
@@ -161,7 +155,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     RawVector<uint8_t> inks;
     LastInSight& last = scratch.last;
     if (canvas != nullptr) {
-        if (lines) inks = segmentInks(screen, contrast, style.colorCount, mask, threads);
+        if (lines) inks.resize(screen.segments.size());
         last.width = canvas->width;
         last.height = canvas->height;
         last.segment.resize(static_cast<size_t>(last.width) * static_cast<size_t>(last.height));
@@ -172,20 +166,36 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         paintRows(screen, depth, last, inks, style.fill, mask, bands.start[b], bands.start[b + 1],
                   *canvas);
     };
+    // The inks of the segments in part `task` of `tasks`.
+    const auto inkPart = [&](size_t task, size_t tasks) {
+        const size_t n = inks.size();
+        segmentInks(screen, contrast, style.colorCount, mask, task * n / tasks,
+                    (task + 1) * n / tasks, inks);
+    };
     // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
     // thread that drew them, where nothing goes onto the canvas before the surface and the
-    // canvas is the buffer's size.
+    // canvas is the buffer's size; the segments are listed and inked beside the cells.
     if (canvas != nullptr && style.behind == nullptr && canvas->width == screen.width &&
         canvas->height == screen.height) {
-        const AfterBands after{[&](const std::vector<int>& start) {
-                                   listSegments(screen, lines, start, bands, threads);
-                               },
-                               [&](size_t b, int, int) { paintBand(b); }};
+        size_t tasks = 0;
+        const AfterBands after{
+            [&](const std::vector<int>& start) {
+                return tasks = planSegments(screen, lines, start, bands, threads);
+            },
+            [&](size_t task) {
+                countSegments(screen, bands, task);
+                inkPart(task, tasks);
+            },
+            [&]() { sumSegments(bands); }, [&](size_t task) { placeSegments(screen, bands, task); },
+            [&](size_t b, int, int) { paintBand(b); }};
         fillDepth(screen, depth, threads, &after);
     } else {
         fillDepth(screen, depth, threads);
         if (style.behind != nullptr) drawUncovered(*style.behind, depth, mask, targets);
         if (canvas != nullptr) {
+            constexpr size_t kInkRun = size_t{1} << 16;
+            const size_t runs = (inks.size() + kInkRun - 1) / kInkRun;
+            parallelFor(runs, threads, [&](size_t run) { inkPart(run, runs); });
             listSegments(screen, lines, equalBands(canvas->height, threads), bands, threads);
             parallelFor(bands.start.size() - 1, threads, paintBand);
         }

@@ -96,21 +96,6 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         out.ownStart[r] = static_cast<uint32_t>(row.own * columns);
         out.aboveStart[r] = static_cast<uint32_t>(aboveRow * columns);
     }
-    parallelFor(drawn, threads, [&](size_t r) {
-        const DrawnRow& row = mesh.drawnRows[r];
-        for (size_t i = 0; i < cellsPerRow; ++i) {
-            ScreenCell& cell = out.cells[r * cellsPerRow + i];
-            cell = {0, row.above >= 0};
-            int16_t color = std::numeric_limits<int16_t>::max();
-            for (uint32_t c : cornersOf(out, r * cellsPerRow + i).corner) {
-                const ScreenVertex& v = out.vertices[c];
-                cell.solid = cell.solid && !std::isnan(v.near);
-                color = std::min(color, v.color);
-            }
-            cell.color = color;
-        }
-    });
-
     // The engine's order: in each drawn row the leading column segment where there is one, then
     // for each cell the row segment and the column segment at its far side.
     const auto cellAt = [&](size_t r, size_t i) -> int32_t {
@@ -141,7 +126,20 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     const auto placed = [&](uint32_t from, uint32_t to) {
         return !out.vertices[from].hole && !out.vertices[to].hole;
     };
+    // Each drawn row's cells made, and its segments counted, in one task.
     parallelFor(drawn, threads, [&](size_t r) {
+        const DrawnRow& row = mesh.drawnRows[r];
+        for (size_t i = 0; i < cellsPerRow; ++i) {
+            ScreenCell& cell = out.cells[r * cellsPerRow + i];
+            cell = {0, row.above >= 0};
+            int16_t color = std::numeric_limits<int16_t>::max();
+            for (uint32_t c : cornersOf(out, r * cellsPerRow + i).corner) {
+                const ScreenVertex& v = out.vertices[c];
+                cell.solid = cell.solid && !std::isnan(v.near);
+                color = std::min(color, v.color);
+            }
+            cell.color = color;
+        }
         size_t count = 0;
         rowSegments(r, [&](uint32_t from, uint32_t to, int32_t, int32_t) {
             count += placed(from, to) ? 1 : 0;
