@@ -30,12 +30,29 @@ void corners(const ScreenMesh& mesh, uint32_t cell, Corner c[2][3]) {
     }
 }
 
-// The rows of pixel centres between two picture heights, clipped to [low, high).
+// The rows of pixel centres between two picture heights, clipped to [low, high): from
+// ceil(top - 0.5) to floor(bottom - 0.5). The bounds are compared before they are rounded, and
+// rounded through an integer, as std::ceil and std::floor cost a long sequence each without the
+// instructions a baseline x86-64 build may not assume.
 void rowSpan(double top, double bottom, int low, int high, int& first, int& last) {
-    const double f = std::ceil(top - 0.5);
-    const double l = std::floor(bottom - 0.5);
-    first = f < low ? low : (f >= high ? high : static_cast<int>(f));
-    last = l >= high ? high - 1 : (l < low ? low - 1 : static_cast<int>(l));
+    const double t = top - 0.5;
+    const double b = bottom - 0.5;
+    if (t <= low - 1.0) {
+        first = low;
+    } else if (t > high - 1.0) {
+        first = high;
+    } else {
+        const int i = static_cast<int>(t);
+        first = i + (t > i ? 1 : 0);
+    }
+    if (b >= high) {
+        last = high - 1;
+    } else if (b < low) {
+        last = low - 1;
+    } else {
+        const int i = static_cast<int>(b);
+        last = i - (b < i ? 1 : 0);
+    }
 }
 
 // |d/dx| + |d/dy| of the plane through the corners' nearness.
