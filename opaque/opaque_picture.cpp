@@ -135,7 +135,17 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     threads = threadCount(threads);
     ScratchLease lease;
     ScreenMesh& screen = lease.get().screen;
-    if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
+    Canvas* const canvas = targets.canvas;
+    // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
+    // thread that drew them, where nothing goes onto the canvas before the surface and the
+    // canvas is the buffer's size; the segments are then written beside the cells' first pass,
+    // and listed and inked beside their listing.
+    const bool banded = canvas != nullptr && style.behind == nullptr &&
+                        canvas->width == frame.width && canvas->height == frame.height;
+    if (!(banded ? mapCells(mesh, view, limits, frame, screen, threads)
+                 : mapMesh(mesh, view, limits, frame, screen, threads))) {
+        return false;
+    }
     OpaqueScratch& scratch = lease.get();
     DepthBuffer& depth = scratch.depth;
     const bool lines = !style.fill || style.mesh;
@@ -151,7 +161,6 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
     const auto mask = static_cast<uint8_t>(limits.maxColor);
-    Canvas* const canvas = targets.canvas;
     RawVector<uint8_t> inks;
     LastInSight& last = scratch.last;
     if (canvas != nullptr) {
@@ -172,22 +181,21 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         segmentInks(screen, contrast, style.colorCount, mask, task * n / tasks,
                     (task + 1) * n / tasks, inks);
     };
-    // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
-    // thread that drew them, where nothing goes onto the canvas before the surface and the
-    // canvas is the buffer's size; the segments are listed and inked beside the cells.
-    if (canvas != nullptr && style.behind == nullptr && canvas->width == screen.width &&
-        canvas->height == screen.height) {
+    if (banded) {
         size_t tasks = 0;
-        const AfterBands after{
-            [&](const std::vector<int>& start) {
-                return tasks = planSegments(screen, lines, start, bands, threads);
-            },
-            [&](size_t task) {
-                countSegments(screen, bands, task);
-                inkPart(task, tasks);
-            },
-            [&]() { sumSegments(bands); }, [&](size_t task) { placeSegments(screen, bands, task); },
-            [&](size_t b, int, int) { paintBand(b); }};
+        const AfterBands after{[&](const std::vector<int>& start) {
+                                   return tasks =
+                                              planSegments(screen, lines, start, bands, threads);
+                               },
+                               [&](size_t task) {
+                                   countSegments(screen, bands, task);
+                                   inkPart(task, tasks);
+                               },
+                               [&]() { sumSegments(bands); },
+                               [&](size_t task) { placeSegments(screen, bands, task); },
+                               [&](size_t b, int, int) { paintBand(b); },
+                               mesh.drawnRows.size(),
+                               [&](size_t row) { writeSegments(mesh, screen, row); }};
         fillDepth(screen, depth, threads, &after);
     } else {
         fillDepth(screen, depth, threads);
