@@ -101,7 +101,7 @@ struct RowTests {
 
 template <bool kPositive>
 void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
-             uint32_t half, float slope, uint32_t* halves, double* nears, float* slopes) {
+             uint32_t half, float slope, uint32_t* halves, DepthPlane* planes) {
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
@@ -120,12 +120,12 @@ void drawRow(const RowTests& t, const double n[3], double inverse, int left, int
         const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
         const uint32_t was = halves[px];
         // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-        const bool nearer = was == kNoHalf ? !std::isnan(near)
-                                           : near > nears[px] || (near == nears[px] && half > was);
+        const bool nearer = was == kNoHalf
+                                ? !std::isnan(near)
+                                : near > planes[px].near || (near == planes[px].near && half > was);
         if (nearer) {
             halves[px] = half;
-            nears[px] = near;
-            slopes[px] = slope;
+            planes[px] = {near, slope};
         }
     }
 }
@@ -188,12 +188,11 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
                          (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
         const size_t row = static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
         uint32_t* const halves = buffer.half.data() + row;
-        double* const nears = buffer.near.data() + row;
-        float* const slopes = buffer.slope.data() + row;
+        DepthPlane* const planes = buffer.plane.data() + row;
         if (area > 0.0) {
-            drawRow<true>(t, n, inverse, left, right, half, slope, halves, nears, slopes);
+            drawRow<true>(t, n, inverse, left, right, half, slope, halves, planes);
         } else {
-            drawRow<false>(t, n, inverse, left, right, half, slope, halves, nears, slopes);
+            drawRow<false>(t, n, inverse, left, right, half, slope, halves, planes);
         }
     }
 }
@@ -204,8 +203,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
     buffer.half.resize(pixels);
-    buffer.near.resize(pixels);
-    buffer.slope.resize(pixels);
+    buffer.plane.resize(pixels);
     if (mesh.height <= 0) return;
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);

@@ -29,9 +29,9 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     double t = length2 > 0.0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     const double near = a.near + t * (b.near - a.near);
-    const double front = buffer.near[at];
-    const double reach =
-        kPixelReach * static_cast<double>(buffer.slope[at]) + 1e-12 * std::fabs(front);
+    const DepthPlane& plane = buffer.plane[at];
+    const double front = plane.near;
+    const double reach = kPixelReach * static_cast<double>(plane.slope) + 1e-12 * std::fabs(front);
     return near >= front - reach;
 }
 
