@@ -65,21 +65,20 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
     }
 }
 
-// The segment's pixels in the rows that are in sight, marked as its own.
-void markInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index, int rowBegin,
-                 int rowEnd, std::vector<LinePixel>& pixels, LastInSight& last) {
+// The segment's pixels in the rows that are in sight, painted in its ink.
+void paintInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index, int rowBegin,
+                  int rowEnd, std::vector<LinePixel>& pixels, uint8_t ink, uint8_t* out,
+                  int width) {
     const ScreenSegment& s = mesh.segments[index];
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
     const bool whole = std::isnan(a.near) || std::isnan(b.near);
     linePixelsInRows(a.px, a.py, b.px, b.py, rowBegin, rowEnd, pixels);
-    const auto width = static_cast<size_t>(last.width);
     for (const LinePixel& p : pixels) {
-        if (p.x < 0 || p.x >= last.width) continue;
-        // The band takes the segments in their order, so the last one in sight is the last one
-        // written.
+        if (p.x < 0 || p.x >= width) continue;
         if (whole || pixelInSight(buffer, s, a, b, p)) {
-            last.segment[static_cast<size_t>(p.y) * width + static_cast<size_t>(p.x)] = index + 1;
+            out[static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)] =
+                ink;
         }
     }
 }
@@ -209,16 +208,13 @@ void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& st
     parallelFor(tasks, threads, [&](size_t task) { placeSegments(mesh, bands, task); });
 }
 
-void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
-              size_t band, LastInSight& last) {
+void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
+               size_t band, const uint8_t* inks, uint8_t* pixels, int width) {
     const int rowBegin = bands.start[band];
     const int rowEnd = bands.start[band + 1];
-    const auto width = static_cast<size_t>(last.width);
-    const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
-    const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
-    std::fill(last.segment.begin() + begin, last.segment.begin() + end, 0u);
-    std::vector<LinePixel> pixels;
+    std::vector<LinePixel> line;
     for (uint32_t k = bands.first[band]; k < bands.first[band + 1]; ++k) {
-        markInSight(mesh, buffer, bands.listed[k], rowBegin, rowEnd, pixels, last);
+        const uint32_t index = bands.listed[k];
+        paintInSight(mesh, buffer, index, rowBegin, rowEnd, line, inks[index], pixels, width);
     }
 }

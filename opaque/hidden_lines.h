@@ -32,14 +32,6 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
 using PieceRuns = std::vector<std::vector<VisiblePiece>>;
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& runs, int threads);
 
-// The last segment in sight at every pixel of a picture: one more than its number, 0 for none,
-// at y * width + x. Drawing the segments one after another leaves each pixel in the colour of the
-// last one that reaches it, so a picture can be painted from this alone, whatever the threads.
-struct LastInSight {
-    int width = 0, height = 0;
-    RawVector<uint32_t> segment;
-};
-
 // The segments listed by bands of a picture's rows: band b holds rows start[b] to
 // start[b + 1] - 1 and the segments from listed[first[b]] to listed[first[b + 1] - 1], each
 // band every segment whose pixels reach its rows, in the segments' order.
@@ -70,7 +62,9 @@ void countSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
 void sumSegments(SightBands& bands);
 void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
 
-// Clears a band's rows of `last` (sized to the picture) and finds there the last segment in
-// sight at each pixel. Bands apart can be found by threads apart: no two write one pixel.
-void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
-              size_t band, LastInSight& last);
+// Paints the segments in sight in a band's rows of a picture `width` pixels wide, pixel (x, y)
+// at y * width + x, each in its ink (inks: one a segment): the band takes them in their order, so
+// each pixel is left in the ink of the last one in sight there, as drawing them one after another
+// would leave it. Bands apart can be painted by threads apart: no two write one pixel.
+void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
+               size_t band, const uint8_t* inks, uint8_t* pixels, int width);

@@ -47,20 +47,13 @@ void segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast,
     }
 }
 
-// Every pixel a segment in sight reaches takes the colour of the last one, as drawing them in
-// order would leave it; with filling, the others in sight of a cell take the nearest cell's.
-void paintRows(const ScreenMesh& screen, const DepthBuffer& depth, const LastInSight& last,
-               const RawVector<uint8_t>& inks, bool fill, uint8_t mask, int rowBegin, int rowEnd,
-               Canvas& canvas) {
+// With filling, every pixel in sight of a cell takes the nearest cell's colour, before the
+// segments in sight are painted over it.
+void fillRows(const ScreenMesh& screen, const DepthBuffer& depth, uint8_t mask, int rowBegin,
+              int rowEnd, Canvas& canvas) {
     const auto width = static_cast<size_t>(canvas.width);
     const size_t end = static_cast<size_t>(rowEnd) * width;
     for (size_t at = static_cast<size_t>(rowBegin) * width; at < end; ++at) {
-        const uint32_t line = last.segment[at];
-        if (line != 0) {
-            canvas.pixels[at] = inks[line - 1];
-            continue;
-        }
-        if (!fill) continue;
         const uint32_t half = depth.half[at];
         if (half == kNoHalf) continue;
         canvas.pixels[at] =
@@ -162,18 +155,11 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     }
     const auto mask = static_cast<uint8_t>(limits.maxColor);
     RawVector<uint8_t> inks;
-    LastInSight& last = scratch.last;
-    if (canvas != nullptr) {
-        if (lines) inks.resize(screen.segments.size());
-        last.width = canvas->width;
-        last.height = canvas->height;
-        last.segment.resize(static_cast<size_t>(last.width) * static_cast<size_t>(last.height));
-    }
+    if (canvas != nullptr && lines) inks.resize(screen.segments.size());
     SightBands& bands = scratch.bands;
-    const auto paintBand = [&](size_t b) {
-        markBand(screen, depth, bands, b, last);
-        paintRows(screen, depth, last, inks, style.fill, mask, bands.start[b], bands.start[b + 1],
-                  *canvas);
+    const auto drawBand = [&](size_t b) {
+        if (style.fill) fillRows(screen, depth, mask, bands.start[b], bands.start[b + 1], *canvas);
+        paintBand(screen, depth, bands, b, inks.data(), canvas->pixels.data(), canvas->width);
     };
     // The inks of the segments in part `task` of `tasks`.
     const auto inkPart = [&](size_t task, size_t tasks) {
@@ -193,7 +179,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
                                },
                                [&]() { sumSegments(bands); },
                                [&](size_t task) { placeSegments(screen, bands, task); },
-                               [&](size_t b, int, int) { paintBand(b); },
+                               [&](size_t b, int, int) { drawBand(b); },
                                mesh.drawnRows.size(),
                                [&](size_t row) { writeSegments(mesh, screen, row); }};
         fillDepth(screen, depth, threads, &after);
@@ -205,7 +191,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
             const size_t runs = (inks.size() + kInkRun - 1) / kInkRun;
             parallelFor(runs, threads, [&](size_t run) { inkPart(run, runs); });
             listSegments(screen, lines, equalBands(canvas->height, threads), bands, threads);
-            parallelFor(bands.start.size() - 1, threads, paintBand);
+            parallelFor(bands.start.size() - 1, threads, drawBand);
         }
     }
     PieceRuns& runs = scratch.runs;
