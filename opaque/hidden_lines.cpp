@@ -13,8 +13,19 @@ namespace {
 constexpr size_t kRun = 4096;
 constexpr double kPixelReach = 1.25;
 
-bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const ScreenVertex& a,
-                  const ScreenVertex& b, const LinePixel& p) {
+// What the test of a segment's pixel needs of it, read once: the canvas's bytes may alias
+// anything, so a test after a pixel is painted would read it all again.
+struct SightLine {
+    double ax, ay, dx, dy, length2, near, rise;
+    int32_t cells[2];
+};
+
+SightLine sightLine(const ScreenSegment& s, const ScreenVertex& a, const ScreenVertex& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return {a.x, a.y, dx, dy, dx * dx + dy * dy, a.near, b.near - a.near, {s.cells[0], s.cells[1]}};
+}
+
+bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel& p) {
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
@@ -24,11 +35,9 @@ bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const Scree
     if (cell == s.cells[0] || cell == s.cells[1]) return true;
     // The segment's nearness where the pixel's centre falls across it.
     const double cx = p.x + 0.5, cy = p.y + 0.5;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / length2 : 0.0;
+    double t = s.length2 > 0.0 ? ((cx - s.ax) * s.dx + (cy - s.ay) * s.dy) / s.length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    const double near = a.near + t * (b.near - a.near);
+    const double near = s.near + t * s.rise;
     const DepthPlane& plane = buffer.plane[at];
     const double front = plane.near;
     const double reach = kPixelReach * static_cast<double>(plane.slope) + 1e-12 * std::fabs(front);
@@ -45,10 +54,11 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
         return;
     }
     linePixels(a.px, a.py, b.px, b.py, pixels);
+    const SightLine line = sightLine(s, a, b);
     const size_t before = out.size();
     bool open = false;
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
+        const bool seen = pixelInSight(buffer, line, pixels[i]);
         const auto x = static_cast<int16_t>(pixels[i].x);
         const auto y = static_cast<int16_t>(pixels[i].y);
         if (seen && !open) out.push_back({index, static_cast<uint32_t>(i), 0, x, y, x, y, false});
@@ -74,9 +84,10 @@ void paintInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t in
     const ScreenVertex& b = mesh.vertices[s.to];
     const bool whole = std::isnan(a.near) || std::isnan(b.near);
     linePixelsInRows(a.px, a.py, b.px, b.py, rowBegin, rowEnd, pixels);
+    const SightLine line = sightLine(s, a, b);
     for (const LinePixel& p : pixels) {
         if (p.x < 0 || p.x >= width) continue;
-        if (whole || pixelInSight(buffer, s, a, b, p)) {
+        if (whole || pixelInSight(buffer, line, p)) {
             out[static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)] =
                 ink;
         }
