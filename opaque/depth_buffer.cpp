@@ -130,7 +130,13 @@ void drawRow(const RowTests& t, const double n[3], double inverse, int left, int
     }
 }
 
-void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthBuffer& buffer) {
+void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, DepthBuffer& buffer) {
+    // Copies of what every row reads: the buffer's pixels may alias the corners and the buffer's
+    // own fields, and would have them read again after each row's writes.
+    const Corner c[3] = {given[0], given[1], given[2]};
+    const auto width = static_cast<size_t>(buffer.width);
+    uint32_t* const halfRows = buffer.half.data();
+    DepthPlane* const planeRows = buffer.plane.data();
     const double area = edge(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
     int top = 0, bottom = 0, first = 0, last = 0;
@@ -186,9 +192,9 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
         const RowTests t{(c[2].x - c[1].x) * (y - c[1].y), c[2].y - c[1].y, c[1].x,
                          (c[0].x - c[2].x) * (y - c[2].y), c[0].y - c[2].y, c[2].x,
                          (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
-        const size_t row = static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
-        uint32_t* const halves = buffer.half.data() + row;
-        DepthPlane* const planes = buffer.plane.data() + row;
+        const size_t row = static_cast<size_t>(py) * width;
+        uint32_t* const halves = halfRows + row;
+        DepthPlane* const planes = planeRows + row;
         if (area > 0.0) {
             drawRow<true>(t, n, inverse, left, right, half, slope, halves, planes);
         } else {
