@@ -30,12 +30,29 @@ void corners(const ScreenMesh& mesh, uint32_t cell, Corner c[2][3]) {
     }
 }
 
-// The rows of pixel centres between two picture heights, clipped to [low, high).
+// The rows of pixel centres between two picture heights, clipped to [low, high): from
+// ceil(top - 0.5) to floor(bottom - 0.5). The bounds are compared before they are rounded, and
+// rounded through an integer, as std::ceil and std::floor cost a long sequence each without the
+// instructions a baseline x86-64 build may not assume.
 void rowSpan(double top, double bottom, int low, int high, int& first, int& last) {
-    const double f = std::ceil(top - 0.5);
-    const double l = std::floor(bottom - 0.5);
-    first = f < low ? low : (f >= high ? high : static_cast<int>(f));
-    last = l >= high ? high - 1 : (l < low ? low - 1 : static_cast<int>(l));
+    const double t = top - 0.5;
+    const double b = bottom - 0.5;
+    if (t <= low - 1.0) {
+        first = low;
+    } else if (t > high - 1.0) {
+        first = high;
+    } else {
+        const int i = static_cast<int>(t);
+        first = i + (t > i ? 1 : 0);
+    }
+    if (b >= high) {
+        last = high - 1;
+    } else if (b < low) {
+        last = low - 1;
+    } else {
+        const int i = static_cast<int>(b);
+        last = i - (b < i ? 1 : 0);
+    }
 }
 
 // |d/dx| + |d/dy| of the plane through the corners' nearness.
@@ -84,7 +101,7 @@ struct RowTests {
 
 template <bool kPositive>
 void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
-             uint32_t half, float slope, DepthPixel* row) {
+             uint32_t half, float slope, uint32_t* halves, DepthPlane* planes) {
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
@@ -101,15 +118,25 @@ void drawRow(const RowTests& t, const double n[3], double inverse, int left, int
         }
         entered = true;
         const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
-        DepthPixel& p = row[px];
+        const uint32_t was = halves[px];
         // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-        const bool nearer = p.half == kNoHalf ? !std::isnan(near)
-                                              : near > p.near || (near == p.near && half > p.half);
-        if (nearer) p = {near, half, slope};
+        const bool nearer = was == kNoHalf
+                                ? !std::isnan(near)
+                                : near > planes[px].near || (near == planes[px].near && half > was);
+        if (nearer) {
+            halves[px] = half;
+            planes[px] = {near, slope};
+        }
     }
 }
 
-void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthBuffer& buffer) {
+void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, DepthBuffer& buffer) {
+    // Copies of what every row reads: the buffer's pixels may alias the corners and the buffer's
+    // own fields, and would have them read again after each row's writes.
+    const Corner c[3] = {given[0], given[1], given[2]};
+    const auto width = static_cast<size_t>(buffer.width);
+    uint32_t* const halfRows = buffer.half.data();
+    DepthPlane* const planeRows = buffer.plane.data();
     const double area = edge(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
     int top = 0, bottom = 0, first = 0, last = 0;
@@ -165,12 +192,13 @@ void drawHalf(const Corner c[3], uint32_t half, int rowBegin, int rowEnd, DepthB
         const RowTests t{(c[2].x - c[1].x) * (y - c[1].y), c[2].y - c[1].y, c[1].x,
                          (c[0].x - c[2].x) * (y - c[2].y), c[0].y - c[2].y, c[2].x,
                          (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
-        DepthPixel* row =
-            buffer.pixels.data() + static_cast<size_t>(py) * static_cast<size_t>(buffer.width);
+        const size_t row = static_cast<size_t>(py) * width;
+        uint32_t* const halves = halfRows + row;
+        DepthPlane* const planes = planeRows + row;
         if (area > 0.0) {
-            drawRow<true>(t, n, inverse, left, right, half, slope, row);
+            drawRow<true>(t, n, inverse, left, right, half, slope, halves, planes);
         } else {
-            drawRow<false>(t, n, inverse, left, right, half, slope, row);
+            drawRow<false>(t, n, inverse, left, right, half, slope, halves, planes);
         }
     }
 }
@@ -180,7 +208,8 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     buffer.width = mesh.width;
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
-    buffer.pixels.resize(pixels);
+    buffer.half.resize(pixels);
+    buffer.plane.resize(pixels);
     if (mesh.height <= 0) return;
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
@@ -194,7 +223,11 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
     std::vector<int32_t> steps(chunks * (height + 1),
                                0);  // chunk c's changes at row y: c * (height + 1) + y
-    parallelFor(chunks, threads, [&](size_t chunk) {
+    parallelFor(chunks + (after != nullptr ? after->earlyTasks : 0), threads, [&](size_t chunk) {
+        if (chunk >= chunks) {
+            after->early(chunk - chunks);
+            return;
+        }
         int32_t* step = &steps[chunk * (height + 1)];
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {
@@ -227,7 +260,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     }
     bandStart.push_back(mesh.height);
     const size_t bandCount = bandStart.size() - 1;
-    if (after != nullptr) after->planned(bandStart);
+    const size_t extra = after != nullptr ? after->planned(bandStart) : 0;
 
     // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
     // band placed after the earlier chunks' shares. Chunk c's first place in band b is at
@@ -239,7 +272,11 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         last = bandOfRow[static_cast<size_t>(reach[i].second)];
         return true;
     };
-    parallelFor(chunks, threads, [&](size_t chunk) {
+    parallelFor(chunks + extra, threads, [&](size_t chunk) {
+        if (chunk >= chunks) {
+            after->counting(chunk - chunks);
+            return;
+        }
         uint32_t first = 0, last = 0;
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {
@@ -247,6 +284,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
             for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
         }
     });
+    if (after != nullptr) after->counted();
     std::vector<uint32_t> counts(bandCount + 1, 0);
     uint32_t total = 0;
     for (size_t b = 0; b < bandCount; ++b) {
@@ -259,7 +297,11 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     }
     counts[bandCount] = total;
     RawVector<uint32_t> listed(total);
-    parallelFor(chunks, threads, [&](size_t chunk) {
+    parallelFor(chunks + extra, threads, [&](size_t chunk) {
+        if (chunk >= chunks) {
+            after->placing(chunk - chunks);
+            return;
+        }
         uint32_t first = 0, last = 0;
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {
@@ -278,8 +320,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         const int rowEnd = bandStart[b + 1];
         const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
-        for (ptrdiff_t i = begin; i < end; ++i)
-            buffer.pixels[static_cast<size_t>(i)].half = kNoHalf;
+        std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             Corner c[2][3];
             corners(mesh, listed[k], c);

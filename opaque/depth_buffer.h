@@ -10,31 +10,42 @@
 
 constexpr uint32_t kNoHalf = UINT32_MAX;
 
-// What the buffer knows at one pixel centre: the nearness of the surface there and the half that
-// is nearest there (cell * 2 + half); kNoHalf where no solid cell covers it, and there the
-// nearness and slope are left unset. Kept side by side, as every reader of the nearness reads the
-// half and the slope with it.
-struct DepthPixel {
+// Where a half is nearest at a pixel centre: the nearness of the surface there and how fast the
+// half's nearness changes across one pixel (|d/dx| + |d/dy|), side by side, as every reader of
+// the one reads the other.
+struct DepthPlane {
     double near;
-    uint32_t half;
-    // How fast the nearest half's nearness changes across one pixel there (|d/dx| + |d/dy|).
     float slope;
 };
 
-// Pixel (x, y) at y * width + x.
+// What the buffer knows at each pixel centre, pixel (x, y) at y * width + x: the half that is
+// nearest there (cell * 2 + half), kNoHalf where no solid cell covers it; and where a half is,
+// its plane there, left unset elsewhere. The halves are kept apart from the planes, so that a
+// picture clears only them, and the readers that ask only for coverage read only them.
 // Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {
     int width = 0, height = 0;
-    RawVector<DepthPixel> pixels;
+    RawVector<uint32_t> half;
+    RawVector<DepthPlane> plane;
 };
 
 // Work on each band of rows the buffer is drawn in, done on the thread that drew the band once
 // its rows are final, while they are in that thread's cache: `planned` is told the bands' first
-// rows, and the height after them, before any band is drawn; `drawn` is called for each band.
+// rows, and the height after them, before any band is drawn, and gives a number of tasks of its
+// own; `counting` is called for each of them beside the pass that counts the cells of each band,
+// then `counted` once, then `placing` for each beside the pass that lists them, so that work
+// that needs the bands shares those hand-offs to the threads; `drawn` is called for each band.
 struct AfterBands {
-    std::function<void(const std::vector<int>& start)> planned;
+    std::function<size_t(const std::vector<int>& start)> planned;
+    std::function<void(size_t task)> counting;
+    std::function<void()> counted;
+    std::function<void(size_t task)> placing;
     std::function<void(size_t band, int rowBegin, int rowEnd)> drawn;
+    // Tasks of the caller's own, run beside the first pass, which reads only the vertices and
+    // the cells of the mesh.
+    size_t earlyTasks = 0;
+    std::function<void(size_t task)> early;
 };
 
 void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads,

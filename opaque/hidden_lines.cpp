@@ -13,25 +13,34 @@ namespace {
 constexpr size_t kRun = 4096;
 constexpr double kPixelReach = 1.25;
 
-bool pixelInSight(const DepthBuffer& buffer, const ScreenSegment& s, const ScreenVertex& a,
-                  const ScreenVertex& b, const LinePixel& p) {
+// What the test of a segment's pixel needs of it, read once: the canvas's bytes may alias
+// anything, so a test after a pixel is painted would read it all again.
+struct SightLine {
+    double ax, ay, dx, dy, length2, near, rise;
+    int32_t cells[2];
+};
+
+SightLine sightLine(const ScreenSegment& s, const ScreenVertex& a, const ScreenVertex& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return {a.x, a.y, dx, dy, dx * dx + dy * dy, a.near, b.near - a.near, {s.cells[0], s.cells[1]}};
+}
+
+bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel& p) {
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
-    const DepthPixel& pixel = buffer.pixels[at];
-    const uint32_t half = pixel.half;
+    const uint32_t half = buffer.half[at];
     if (half == kNoHalf) return true;
     const auto cell = static_cast<int32_t>(half / 2);
     if (cell == s.cells[0] || cell == s.cells[1]) return true;
     // The segment's nearness where the pixel's centre falls across it.
     const double cx = p.x + 0.5, cy = p.y + 0.5;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? ((cx - a.x) * dx + (cy - a.y) * dy) / length2 : 0.0;
+    double t = s.length2 > 0.0 ? ((cx - s.ax) * s.dx + (cy - s.ay) * s.dy) / s.length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    const double near = a.near + t * (b.near - a.near);
-    const double front = pixel.near;
-    const double reach = kPixelReach * static_cast<double>(pixel.slope) + 1e-12 * std::fabs(front);
+    const double near = s.near + t * s.rise;
+    const DepthPlane& plane = buffer.plane[at];
+    const double front = plane.near;
+    const double reach = kPixelReach * static_cast<double>(plane.slope) + 1e-12 * std::fabs(front);
     return near >= front - reach;
 }
 
@@ -45,10 +54,11 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
         return;
     }
     linePixels(a.px, a.py, b.px, b.py, pixels);
+    const SightLine line = sightLine(s, a, b);
     const size_t before = out.size();
     bool open = false;
     for (size_t i = 0; i < pixels.size(); ++i) {
-        const bool seen = pixelInSight(buffer, s, a, b, pixels[i]);
+        const bool seen = pixelInSight(buffer, line, pixels[i]);
         const auto x = static_cast<int16_t>(pixels[i].x);
         const auto y = static_cast<int16_t>(pixels[i].y);
         if (seen && !open) out.push_back({index, static_cast<uint32_t>(i), 0, x, y, x, y, false});
@@ -65,21 +75,21 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
     }
 }
 
-// The segment's pixels in the rows that are in sight, marked as its own.
-void markInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index, int rowBegin,
-                 int rowEnd, std::vector<LinePixel>& pixels, LastInSight& last) {
+// The segment's pixels in the rows that are in sight, painted in its ink.
+void paintInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index, int rowBegin,
+                  int rowEnd, std::vector<LinePixel>& pixels, uint8_t ink, uint8_t* out,
+                  int width) {
     const ScreenSegment& s = mesh.segments[index];
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
     const bool whole = std::isnan(a.near) || std::isnan(b.near);
     linePixelsInRows(a.px, a.py, b.px, b.py, rowBegin, rowEnd, pixels);
-    const auto width = static_cast<size_t>(last.width);
+    const SightLine line = sightLine(s, a, b);
     for (const LinePixel& p : pixels) {
-        if (p.x < 0 || p.x >= last.width) continue;
-        // The band takes the segments in their order, so the last one in sight is the last one
-        // written.
-        if (whole || pixelInSight(buffer, s, a, b, p)) {
-            last.segment[static_cast<size_t>(p.y) * width + static_cast<size_t>(p.x)] = index + 1;
+        if (p.x < 0 || p.x >= width) continue;
+        if (whole || pixelInSight(buffer, line, p)) {
+            out[static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)] =
+                ink;
         }
     }
 }
@@ -128,75 +138,94 @@ std::vector<int> equalBands(int height, int threads) {
     return start;
 }
 
-void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
-                  SightBands& bands, int threads) {
+namespace {
+size_t taskBegin(const SightBands& bands, size_t task) {
+    return task * bands.segmentCount / bands.tasks;
+}
+
+bool bandsOf(const ScreenMesh& mesh, const SightBands& bands, size_t i, uint32_t& first,
+             uint32_t& last) {
+    const ScreenSegment& s = mesh.segments[i];
+    const int height = bands.start.back();
+    const int a = mesh.vertices[s.from].py, b = mesh.vertices[s.to].py;
+    const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b), height - 1);
+    if (top > bottom) return false;
+    first = bands.bandOfRow[static_cast<size_t>(top)];
+    last = bands.bandOfRow[static_cast<size_t>(bottom)];
+    return true;
+}
+}  // namespace
+
+size_t planSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                    SightBands& bands, int threads) {
     bands.start = start;
     const size_t bandCount = start.size() - 1;
     const int height = start.back();
     threads = std::max(threads, 1);
-    std::vector<uint32_t> bandOfRow(static_cast<size_t>(height));
+    bands.bandOfRow.resize(static_cast<size_t>(height));
     for (size_t b = 0; b < bandCount; ++b) {
         for (int y = start[b]; y < start[b + 1]; ++y) {
-            bandOfRow[static_cast<size_t>(y)] = static_cast<uint32_t>(b);
+            bands.bandOfRow[static_cast<size_t>(y)] = static_cast<uint32_t>(b);
         }
     }
-    // Each chunk's share of a band placed after the earlier chunks' shares, chunk c's first place
-    // in band b at c * bandCount + b, so that the threads' chunks keep to cache lines of their
-    // own.
-    const size_t segmentCount = lines ? mesh.segments.size() : 0;
-    const size_t chunks = std::max<size_t>(
-        1, std::min<size_t>((segmentCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
-    const auto chunkBegin = [&](size_t chunk) { return chunk * segmentCount / chunks; };
-    const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
-        const ScreenSegment& s = mesh.segments[i];
-        const int a = mesh.vertices[s.from].py, b = mesh.vertices[s.to].py;
-        const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b), height - 1);
-        if (top > bottom) return false;
-        first = bandOfRow[static_cast<size_t>(top)];
-        last = bandOfRow[static_cast<size_t>(bottom)];
-        return true;
-    };
-    std::vector<uint32_t> at(chunks * bandCount, 0);
-    parallelFor(chunks, threads, [&](size_t chunk) {
-        uint32_t first = 0, last = 0;
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
-            if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
-        }
-    });
+    bands.segmentCount = lines ? mesh.segments.size() : 0;
+    bands.tasks = std::max<size_t>(
+        1, std::min<size_t>((bands.segmentCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
+    bands.at.assign(bands.tasks * bandCount, 0);
+    return bands.tasks;
+}
+
+void countSegments(const ScreenMesh& mesh, SightBands& bands, size_t task) {
+    const size_t bandCount = bands.start.size() - 1;
+    uint32_t first = 0, last = 0;
+    for (size_t i = taskBegin(bands, task); i < taskBegin(bands, task + 1); ++i) {
+        if (!bandsOf(mesh, bands, i, first, last)) continue;
+        for (uint32_t b = first; b <= last; ++b) ++bands.at[task * bandCount + b];
+    }
+}
+
+void sumSegments(SightBands& bands) {
+    const size_t bandCount = bands.start.size() - 1;
     bands.first.assign(bandCount + 1, 0);
     uint32_t total = 0;
     for (size_t b = 0; b < bandCount; ++b) {
         bands.first[b] = total;
-        for (size_t c = 0; c < chunks; ++c) {
-            const uint32_t n = at[c * bandCount + b];
-            at[c * bandCount + b] = total;
+        for (size_t c = 0; c < bands.tasks; ++c) {
+            const uint32_t n = bands.at[c * bandCount + b];
+            bands.at[c * bandCount + b] = total;
             total += n;
         }
     }
     bands.first[bandCount] = total;
     bands.listed.resize(total);
-    parallelFor(chunks, threads, [&](size_t chunk) {
-        uint32_t first = 0, last = 0;
-        for (size_t i = chunkBegin(chunk); i < chunkBegin(chunk + 1); ++i) {
-            if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) {
-                bands.listed[at[chunk * bandCount + b]++] = static_cast<uint32_t>(i);
-            }
-        }
-    });
 }
 
-void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
-              size_t band, LastInSight& last) {
+void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task) {
+    const size_t bandCount = bands.start.size() - 1;
+    uint32_t first = 0, last = 0;
+    for (size_t i = taskBegin(bands, task); i < taskBegin(bands, task + 1); ++i) {
+        if (!bandsOf(mesh, bands, i, first, last)) continue;
+        for (uint32_t b = first; b <= last; ++b) {
+            bands.listed[bands.at[task * bandCount + b]++] = static_cast<uint32_t>(i);
+        }
+    }
+}
+
+void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                  SightBands& bands, int threads) {
+    const size_t tasks = planSegments(mesh, lines, start, bands, threads);
+    parallelFor(tasks, threads, [&](size_t task) { countSegments(mesh, bands, task); });
+    sumSegments(bands);
+    parallelFor(tasks, threads, [&](size_t task) { placeSegments(mesh, bands, task); });
+}
+
+void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
+               size_t band, const uint8_t* inks, uint8_t* pixels, int width) {
     const int rowBegin = bands.start[band];
     const int rowEnd = bands.start[band + 1];
-    const auto width = static_cast<size_t>(last.width);
-    const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
-    const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
-    std::fill(last.segment.begin() + begin, last.segment.begin() + end, 0u);
-    std::vector<LinePixel> pixels;
+    std::vector<LinePixel> line;
     for (uint32_t k = bands.first[band]; k < bands.first[band + 1]; ++k) {
-        markInSight(mesh, buffer, bands.listed[k], rowBegin, rowEnd, pixels, last);
+        const uint32_t index = bands.listed[k];
+        paintInSight(mesh, buffer, index, rowBegin, rowEnd, line, inks[index], pixels, width);
     }
 }

@@ -32,14 +32,6 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
 using PieceRuns = std::vector<std::vector<VisiblePiece>>;
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& runs, int threads);
 
-// The last segment in sight at every pixel of a picture: one more than its number, 0 for none,
-// at y * width + x. Drawing the segments one after another leaves each pixel in the colour of the
-// last one that reaches it, so a picture can be painted from this alone, whatever the threads.
-struct LastInSight {
-    int width = 0, height = 0;
-    RawVector<uint32_t> segment;
-};
-
 // The segments listed by bands of a picture's rows: band b holds rows start[b] to
 // start[b + 1] - 1 and the segments from listed[first[b]] to listed[first[b + 1] - 1], each
 // band every segment whose pixels reach its rows, in the segments' order.
@@ -47,6 +39,12 @@ struct SightBands {
     std::vector<int> start;
     std::vector<uint32_t> first;
     RawVector<uint32_t> listed;
+    // The listing's own: the band of each row, the segments in each task, and each task's next
+    // place in each band (task t's in band b at t * bands + b, so that the tasks keep to cache
+    // lines of their own).
+    std::vector<uint32_t> bandOfRow;
+    size_t segmentCount = 0, tasks = 0;
+    std::vector<uint32_t> at;
 };
 
 // Bands of about equal rows for a picture `height` rows high, a few for each thread.
@@ -56,7 +54,17 @@ std::vector<int> equalBands(int height, int threads);
 void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
                   SightBands& bands, int threads);
 
-// Clears a band's rows of `last` (sized to the picture) and finds there the last segment in
-// sight at each pixel. Bands apart can be found by threads apart: no two write one pixel.
-void markBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
-              size_t band, LastInSight& last);
+// The same in steps, so that a caller can run them on the threads beside other work: planned
+// gives the number of tasks; every task counted, then summed, then every task placed.
+size_t planSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
+                    SightBands& bands, int threads);
+void countSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
+void sumSegments(SightBands& bands);
+void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
+
+// Paints the segments in sight in a band's rows of a picture `width` pixels wide, pixel (x, y)
+// at y * width + x, each in its ink (inks: one a segment): the band takes them in their order, so
+// each pixel is left in the ink of the last one in sight there, as drawing them one after another
+// would leave it. Bands apart can be painted by threads apart: no two write one pixel.
+void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
+               size_t band, const uint8_t* inks, uint8_t* pixels, int width);

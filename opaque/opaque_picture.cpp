@@ -36,38 +36,25 @@ int16_t segmentColor(const ScreenMesh& screen, uint32_t segment,
     return contrast[static_cast<size_t>(colorIndex(color, colorCount))];
 }
 
-// Each segment's ink, worked out once, not at each of its pixels.
-RawVector<uint8_t> segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast,
-                               int colorCount, uint8_t mask, int threads) {
-    RawVector<uint8_t> inks(screen.segments.size());
-    constexpr size_t kInkRun = size_t{1} << 16;
-    parallelFor((inks.size() + kInkRun - 1) / kInkRun, threads, [&](size_t run) {
-        const size_t end = std::min(inks.size(), (run + 1) * kInkRun);
-        for (size_t i = run * kInkRun; i < end; ++i) {
-            inks[i] =
-                static_cast<uint8_t>(static_cast<uint8_t>(segmentColor(
-                                         screen, static_cast<uint32_t>(i), contrast, colorCount)) &
-                                     mask);
-        }
-    });
-    return inks;
+// Each segment's ink, worked out once, not at each of its pixels: segments `begin` to `end`.
+void segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast, int colorCount,
+                 uint8_t mask, size_t begin, size_t end, RawVector<uint8_t>& inks) {
+    for (size_t i = begin; i < end; ++i) {
+        inks[i] =
+            static_cast<uint8_t>(static_cast<uint8_t>(segmentColor(screen, static_cast<uint32_t>(i),
+                                                                   contrast, colorCount)) &
+                                 mask);
+    }
 }
 
-// Every pixel a segment in sight reaches takes the colour of the last one, as drawing them in
-// order would leave it; with filling, the others in sight of a cell take the nearest cell's.
-void paintRows(const ScreenMesh& screen, const DepthBuffer& depth, const LastInSight& last,
-               const RawVector<uint8_t>& inks, bool fill, uint8_t mask, int rowBegin, int rowEnd,
-               Canvas& canvas) {
+// With filling, every pixel in sight of a cell takes the nearest cell's colour, before the
+// segments in sight are painted over it.
+void fillRows(const ScreenMesh& screen, const DepthBuffer& depth, uint8_t mask, int rowBegin,
+              int rowEnd, Canvas& canvas) {
     const auto width = static_cast<size_t>(canvas.width);
     const size_t end = static_cast<size_t>(rowEnd) * width;
     for (size_t at = static_cast<size_t>(rowBegin) * width; at < end; ++at) {
-        const uint32_t line = last.segment[at];
-        if (line != 0) {
-            canvas.pixels[at] = inks[line - 1];
-            continue;
-        }
-        if (!fill) continue;
-        const uint32_t half = depth.pixels[at].half;
+        const uint32_t half = depth.half[at];
         if (half == kNoHalf) continue;
         canvas.pixels[at] =
             static_cast<uint8_t>(static_cast<uint8_t>(screen.cells[half / 2].color) & mask);
@@ -141,7 +128,17 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     threads = threadCount(threads);
     ScratchLease lease;
     ScreenMesh& screen = lease.get().screen;
-    if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
+    Canvas* const canvas = targets.canvas;
+    // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
+    // thread that drew them, where nothing goes onto the canvas before the surface and the
+    // canvas is the buffer's size; the segments are then written beside the cells' first pass,
+    // and listed and inked beside their listing.
+    const bool banded = canvas != nullptr && style.behind == nullptr &&
+                        canvas->width == frame.width && canvas->height == frame.height;
+    if (!(banded ? mapCells(mesh, view, limits, frame, screen, threads)
+                 : mapMesh(mesh, view, limits, frame, screen, threads))) {
+        return false;
+    }
     OpaqueScratch& scratch = lease.get();
     DepthBuffer& depth = scratch.depth;
     const bool lines = !style.fill || style.mesh;
@@ -157,37 +154,44 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
     }
     const auto mask = static_cast<uint8_t>(limits.maxColor);
-    Canvas* const canvas = targets.canvas;
     RawVector<uint8_t> inks;
-    LastInSight& last = scratch.last;
-    if (canvas != nullptr) {
-        if (lines) inks = segmentInks(screen, contrast, style.colorCount, mask, threads);
-        last.width = canvas->width;
-        last.height = canvas->height;
-        last.segment.resize(static_cast<size_t>(last.width) * static_cast<size_t>(last.height));
-    }
+    if (canvas != nullptr && lines) inks.resize(screen.segments.size());
     SightBands& bands = scratch.bands;
-    const auto paintBand = [&](size_t b) {
-        markBand(screen, depth, bands, b, last);
-        paintRows(screen, depth, last, inks, style.fill, mask, bands.start[b], bands.start[b + 1],
-                  *canvas);
+    const auto drawBand = [&](size_t b) {
+        if (style.fill) fillRows(screen, depth, mask, bands.start[b], bands.start[b + 1], *canvas);
+        paintBand(screen, depth, bands, b, inks.data(), canvas->pixels.data(), canvas->width);
     };
-    // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
-    // thread that drew them, where nothing goes onto the canvas before the surface and the
-    // canvas is the buffer's size.
-    if (canvas != nullptr && style.behind == nullptr && canvas->width == screen.width &&
-        canvas->height == screen.height) {
+    // The inks of the segments in part `task` of `tasks`.
+    const auto inkPart = [&](size_t task, size_t tasks) {
+        const size_t n = inks.size();
+        segmentInks(screen, contrast, style.colorCount, mask, task * n / tasks,
+                    (task + 1) * n / tasks, inks);
+    };
+    if (banded) {
+        size_t tasks = 0;
         const AfterBands after{[&](const std::vector<int>& start) {
-                                   listSegments(screen, lines, start, bands, threads);
+                                   return tasks =
+                                              planSegments(screen, lines, start, bands, threads);
                                },
-                               [&](size_t b, int, int) { paintBand(b); }};
+                               [&](size_t task) {
+                                   countSegments(screen, bands, task);
+                                   inkPart(task, tasks);
+                               },
+                               [&]() { sumSegments(bands); },
+                               [&](size_t task) { placeSegments(screen, bands, task); },
+                               [&](size_t b, int, int) { drawBand(b); },
+                               mesh.drawnRows.size(),
+                               [&](size_t row) { writeSegments(mesh, screen, row); }};
         fillDepth(screen, depth, threads, &after);
     } else {
         fillDepth(screen, depth, threads);
         if (style.behind != nullptr) drawUncovered(*style.behind, depth, mask, targets);
         if (canvas != nullptr) {
+            constexpr size_t kInkRun = size_t{1} << 16;
+            const size_t runs = (inks.size() + kInkRun - 1) / kInkRun;
+            parallelFor(runs, threads, [&](size_t run) { inkPart(run, runs); });
             listSegments(screen, lines, equalBands(canvas->height, threads), bands, threads);
-            parallelFor(bands.start.size() - 1, threads, paintBand);
+            parallelFor(bands.start.size() - 1, threads, drawBand);
         }
     }
     PieceRuns& runs = scratch.runs;

@@ -11,7 +11,6 @@
 struct OpaqueScratch {
     ScreenMesh screen;
     DepthBuffer depth;
-    LastInSight last;
     SightBands bands;
     PieceRuns runs;
 };

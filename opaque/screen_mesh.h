@@ -60,6 +60,7 @@ struct ScreenMesh {
     // above it (its own where it has none).
     std::vector<uint32_t> ownStart, aboveStart;
     RawVector<ScreenSegment> segments;  // the engine's segments in its order, holes left out
+    std::vector<size_t> segmentStart;   // each drawn row's first segment
     // The picture reads as seen from the side its upward direction points to: where that is not
     // the transform eye's side, the farther surface is the nearer for the reader.
     bool depthReversed = false;
@@ -73,6 +74,13 @@ bool readsReversed(const ViewTransform& view);
 // nothing mapped, where the engine would draw nothing.
 bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
              const PictureFrame& frame, ScreenMesh& out, int threads);
+
+// The same in two steps, so that a caller can write the segments on the threads beside other
+// work: mapCells maps all but the segments, which are then written a drawn row at a time, every
+// row before anything reads them.
+bool mapCells(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+              const PictureFrame& frame, ScreenMesh& out, int threads);
+void writeSegments(const KeptMesh& mesh, ScreenMesh& out, size_t row);
 
 inline CellCorners cornersOf(const ScreenMesh& mesh, size_t cell) {
     const size_t perRow = mesh.columns - 1;

@@ -27,7 +27,7 @@ bool covered(const DepthBuffer& depth, const LinePixel& p) {
         for (int x = std::max(0, p.x - 1); x <= std::min(depth.width - 1, p.x + 1); ++x) {
             const size_t at =
                 static_cast<size_t>(y) * static_cast<size_t>(depth.width) + static_cast<size_t>(x);
-            if (depth.pixels[at].half != kNoHalf) return true;
+            if (depth.half[at] != kNoHalf) return true;
         }
     }
     return false;

@@ -27,7 +27,7 @@ TEST(OpaqueCellOrder, PaintingBackToFrontLeavesTheNearestCellOnTop) {
         ASSERT_EQ(order.size(), solid);
 
         // A painter of its own: every pixel centre takes the last cell painted over it.
-        std::vector<int64_t> painted(depth.pixels.size(), -1);
+        std::vector<int64_t> painted(depth.half.size(), -1);
         for (uint32_t cell : order) {
             for (int half = 0; half < 2; ++half) {
                 double x[3], y[3];
@@ -59,12 +59,12 @@ TEST(OpaqueCellOrder, PaintingBackToFrontLeavesTheNearestCellOnTop) {
         }
         size_t covered = 0, same = 0;
         for (size_t i = 0; i < painted.size(); ++i) {
-            if (depth.pixels[i].half == kNoHalf) {
+            if (depth.half[i] == kNoHalf) {
                 EXPECT_EQ(painted[i], -1);
                 continue;
             }
             ++covered;
-            same += painted[i] == static_cast<int64_t>(depth.pixels[i].half / 2) ? 1 : 0;
+            same += painted[i] == static_cast<int64_t>(depth.half[i] / 2) ? 1 : 0;
         }
         EXPECT_GT(covered, 20000u);
         // Only pixel centres on an edge shared by two cells may go either way.
