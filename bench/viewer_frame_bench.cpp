@@ -36,15 +36,13 @@ void frame(benchmark::State& state) {
     const FunctionSurface rows(scene.surface);
     const KeptMesh mesh = keepSampled(SampledSurface{&rows, scene.xRange, scene.yRange}, options);
     Canvas canvas(width, height);
-    const PlotLimits limits{static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), 15};
-    double azimuth = scene.azimuth;
+    ViewState view{scene.elevation, scene.roll, scene.azimuth, scene.distance, 1.0,
+                   false,           false,      true};
     for (auto _ : state) {
-        // A new view every frame, as a held key gives.
-        azimuth = azimuth + 1.0;
-        std::fill(canvas.pixels.begin(), canvas.pixels.end(), uint8_t{0});
-        CanvasSink sink(canvas, 0x0F, options);
-        const ViewTransform view = makeView(scene.elevation, scene.roll, azimuth, scene.distance);
-        benchmark::DoNotOptimize(plotKept(mesh, view, limits, sink, options));
+        // A new view every frame, as a held key gives; drawn as the viewer draws it, on the
+        // threads it takes for a mesh of this size.
+        view.azimuth = view.azimuth + 1.0;
+        benchmark::DoNotOptimize(drawFrame(mesh, view, width, height, canvas, options, 16));
         benchmark::ClobberMemory();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "opaque/opaque_picture.h"
 #include "plot/canvas_sink.h"
+#include "plot/thread_pool.h"
 #include "raster/colormap.h"
 #include "raster/svg.h"
 #include "render/framed_opaque.h"
@@ -90,8 +91,25 @@ FramedPlot layOutFor(const PlotFrame& frame, const ViewState& view, int width, i
     return plot;
 }
 
+namespace {
+// A see-through frame's jobs are short: each thread woken for them costs more than its share of
+// a small mesh saves (scene c's 103,041 points drew slower on all 15 threads than on one, and
+// fastest on about four). An opaque frame does far more work a point and keeps every thread.
+constexpr size_t kPointsPerFrameThread = size_t{1} << 15;
+
+EngineOptions seeThroughOptions(const KeptMesh& mesh, const EngineOptions& options) {
+    EngineOptions capped = options;
+    const size_t worth = std::max<size_t>(1, meshPoints(mesh) / kPointsPerFrameThread);
+    capped.threads = static_cast<int>(
+        std::min<size_t>(static_cast<size_t>(threadCount(options.threads)), worth));
+    return capped;
+}
+}  // namespace
+
 bool drawFrame(const KeptMesh& mesh, const ViewState& view, int width, int height, Canvas& canvas,
-               const EngineOptions& options, int colors, const PlotFrame* frame) {
+               const EngineOptions& givenOptions, int colors, const PlotFrame* frame) {
+    const bool opaque = view.hidden || view.fill;
+    const EngineOptions options = opaque ? givenOptions : seeThroughOptions(mesh, givenOptions);
     width = std::clamp(width, 1, kLargestSide);
     height = std::clamp(height, 1, kLargestSide);
     if (canvas.width != width || canvas.height != height) {
