@@ -152,30 +152,51 @@ void rasterizeLineInWindow(const CanvasView& canvas, int16_t x1, int16_t y1, int
     drawClipped(window, x1 - columnBegin, y1 - rowBegin, x2 - columnBegin, y2 - rowBegin, color);
 }
 
-void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out) {
+namespace {
+// A line as the walk takes it: along its long axis from the end that axis starts from, the same
+// ordering as drawClipped, so that ties fall the same way.
+struct AxisWalk {
+    bool wide;     // the long axis is x
+    bool forward;  // (x1, y1) is where the long axis starts
+    int major0;
+    int minor0;
+    int64_t length;
+    int64_t run;
+};
+
+AxisWalk axisWalkOf(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int dx = x2 - x1;
     const int dy = y2 - y1;
     const bool wide = std::abs(dx) >= std::abs(dy);
-    // The same ordering by the long axis as drawClipped, so that ties fall the same way.
     const bool forward = wide ? dx > 0 : dy > 0;
-    const int major0 = wide ? (forward ? x1 : x2) : (forward ? y1 : y2);
-    const int minor0 = wide ? (forward ? y1 : y2) : (forward ? x1 : x2);
-    const int64_t length = wide ? std::abs(dx) : std::abs(dy);
-    const int64_t run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
-    out.resize(static_cast<size_t>(length) + 1);
-    // The minor offset stepped as walk steps it: no division at each pixel.
-    const int64_t twiceLength = 2 * length;
-    const int64_t step = 2 * run;
-    int64_t remainder = length;  // 2 run t + length - 2 length * minor, in [0, 2 length)
-    int minor = 0;
-    LinePixel* pixel = out.data() + (forward ? 0 : length);
-    const ptrdiff_t next = forward ? 1 : -1;
-    for (int64_t t = 0;; ++t) {
-        const int a = major0 + static_cast<int>(t);
-        const int b = minor0 + minor;
-        // Stored from (x1, y1) onward whichever end the long axis starts from.
-        *pixel = wide ? LinePixel{a, b} : LinePixel{b, a};
-        if (t == length) break;
+    return {wide,
+            forward,
+            wide ? (forward ? x1 : x2) : (forward ? y1 : y2),
+            wide ? (forward ? y1 : y2) : (forward ? x1 : x2),
+            wide ? std::abs(dx) : std::abs(dy),
+            wide ? (forward ? dy : -dy) : (forward ? dx : -dx)};
+}
+
+// The pixels of steps first to last, stored from (x1, y1) onward whichever end the long axis
+// starts from. The minor offset is stepped as the walk steps it: no division at each pixel.
+void stepPixels(const AxisWalk& w, int64_t first, int64_t last, std::vector<LinePixel>& out) {
+    const int64_t twiceLength = 2 * w.length;
+    int64_t minor = 0;
+    int64_t remainder = w.length;  // 2 run t + length - 2 length * minor, in [0, 2 length)
+    if (first > 0) {
+        const int64_t numerator = 2 * w.run * first + w.length;
+        minor = floorDiv(numerator, twiceLength);
+        remainder = numerator - minor * twiceLength;
+    }
+    const int64_t step = 2 * w.run;
+    out.resize(static_cast<size_t>(last - first + 1));
+    LinePixel* pixel = w.forward ? out.data() : out.data() + (last - first);
+    const ptrdiff_t next = w.forward ? 1 : -1;
+    for (int64_t t = first;; ++t) {
+        const int a = w.major0 + static_cast<int>(t);
+        const int b = w.minor0 + static_cast<int>(minor);
+        *pixel = w.wide ? LinePixel{a, b} : LinePixel{b, a};
+        if (t == last) break;
         pixel += next;
         remainder += step;
         if (remainder >= twiceLength) {
@@ -186,6 +207,12 @@ void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<Line
             --minor;
         }
     }
+}
+}  // namespace
+
+void linePixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::vector<LinePixel>& out) {
+    const AxisWalk w = axisWalkOf(x1, y1, x2, y2);
+    stepPixels(w, 0, w.length, out);
 }
 
 void linePixelsInRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int rowBegin, int rowEnd,
@@ -203,51 +230,21 @@ void linePixelsInRows(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int rowBeg
         linePixels(x1, y1, x2, y2, out);
         return;
     }
-    const bool wide = std::abs(dx) >= std::abs(dy);
-    const bool forward = wide ? dx > 0 : dy > 0;
-    const int major0 = wide ? (forward ? x1 : x2) : (forward ? y1 : y2);
-    const int minor0 = wide ? (forward ? y1 : y2) : (forward ? x1 : x2);
-    const int64_t length = wide ? std::abs(dx) : std::abs(dy);
-    const int64_t run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
+    const AxisWalk w = axisWalkOf(x1, y1, x2, y2);
+    const int64_t length = w.length;
     const int64_t band = rowEnd - rowBegin;
     // The steps in the rows, as drawClipped finds them on a canvas of those rows whose other axis
     // holds the whole line.
     int64_t first = 0, last = 0;
-    if (wide) {
+    if (w.wide) {
         // Columns 0 to length hold every step; the rows are the minor axis.
-        const AxisLine l{0, minor0 - rowBegin, length, run};
+        const AxisLine l{0, w.minor0 - rowBegin, length, w.run};
         visibleSteps(l, static_cast<int>(length + 1), static_cast<int>(band), first, last);
     } else {
         // The minor offsets lie within length of the start either way.
-        const AxisLine l{major0 - rowBegin, length + 1, length, run};
+        const AxisLine l{w.major0 - rowBegin, length + 1, length, w.run};
         visibleSteps(l, static_cast<int>(band), static_cast<int>(2 * length + 3), first, last);
     }
     if (first > last) return;
-    const int64_t twiceLength = 2 * length;
-    int64_t minor = 0;
-    int64_t remainder = length;
-    if (first > 0) {
-        const int64_t numerator = 2 * run * first + length;
-        minor = floorDiv(numerator, twiceLength);
-        remainder = numerator - minor * twiceLength;
-    }
-    const int64_t step = 2 * run;
-    out.resize(static_cast<size_t>(last - first + 1));
-    LinePixel* pixel = forward ? out.data() : out.data() + (last - first);
-    const ptrdiff_t next = forward ? 1 : -1;
-    for (int64_t t = first;; ++t) {
-        const int a = major0 + static_cast<int>(t);
-        const int b = minor0 + static_cast<int>(minor);
-        *pixel = wide ? LinePixel{a, b} : LinePixel{b, a};
-        if (t == last) break;
-        pixel += next;
-        remainder += step;
-        if (remainder >= twiceLength) {
-            remainder -= twiceLength;
-            ++minor;
-        } else if (remainder < 0) {
-            remainder += twiceLength;
-            --minor;
-        }
-    }
+    stepPixels(w, first, last, out);
 }
