@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "plot/fresh_pages.h"
 #include "plot/large_buffer.h"
 #include "plot/thread_pool.h"
 #include "plot/wide_vectors.h"
@@ -132,10 +133,8 @@ struct MapRow {
     size_t firstColumn;
 };
 
-// Room for values that are always written before they are read, its fresh pages touched once
-// by tasks that each take a stretch of whole page-table pages: the tasks that later fill it write
-// to interleaved places, and threads that fault pages under the same page-table page wait for
-// one another.
+// Room for values that are always written before they are read, its fresh pages touched once on
+// every thread (plot/fresh_pages.h): the tasks that later fill it write to interleaved places.
 template <typename T>
 class Room {
 public:
@@ -143,20 +142,13 @@ public:
         if (count <= capacity_) return;
         data_ = LargeBuffer<T>(count);
         capacity_ = count;
-        auto* bytes = reinterpret_cast<unsigned char*>(data_.data());
-        const size_t size = count * sizeof(T);
-        parallelFor((size + kTableReach - 1) / kTableReach, threads, [&](size_t stretch) {
-            const size_t end = std::min(size, (stretch + 1) * kTableReach);
-            for (size_t at = stretch * kTableReach; at < end; at += kPageBytes) bytes[at] = 0;
-        });
+        const FreshPages pages(data_.data(), data_.data() + count);
+        parallelFor(pages.slices(), threads, [&](size_t slice) { pages.touch(slice); });
     }
     T* data() { return data_.data(); }
     T& operator[](size_t i) { return data_[i]; }
 
 private:
-    // The memory one page-table page maps, and a page, on the usual systems.
-    static constexpr size_t kTableReach = size_t{2} << 20;
-    static constexpr size_t kPageBytes = 4096;
     LargeBuffer<T> data_;
     size_t capacity_ = 0;
 };
