@@ -269,7 +269,6 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
     const std::string id = window.substr(0, window.find('\n'));
     runCommand({"xdotool", "windowfocus", "--sync", id});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu's wait
-    const RgbImage menu = screenshot();
     runCommand({"xdotool", "type", "--delay", "100", "b"});
     long long typedAt = nowMs();
     int typedAgain = 0;
@@ -277,26 +276,31 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
     const RgbImage expected = expectedScene(dir, client.scale);
     ASSERT_GT(expected.width, 0) << "the render tool drew nothing";
     PictureMatch match;
-    RgbImage shot;
+    RgbImage shot, before;
+    long long changedAt = nowMs();
     const long long end = nowMs() + kPictureWaitMs;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shot = screenshot();
+        if (!compareImages(shot, before).empty()) changedAt = nowMs();
+        before = shot;
+        bool shown = false;
+        if (client.expect == Expect::symbols) {
+            match = findPicture(shot, expected, kBorderReach, true);
+            shown = paletteColorsShown(shot, expected.width, expected.height, 200, 12) >= 10;
+        } else {
+            match = findPicture(shot, expected, kBorderReach, client.expect == Expect::rounded);
+            shown = match.differing == 0;
+        }
+        if (shown) break;
         // On a busy machine a compositor may give the terminal the keyboard a moment late, and
-        // a key typed before then goes nowhere: while the menu still shows unchanged, the key is
-        // typed again.
-        if (typedAgain < 3 && nowMs() - typedAt > 3000 && compareImages(shot, menu).empty()) {
+        // a key typed before then goes nowhere: while the screen stands still without the
+        // picture, the key is typed again. (A menu shot taken before typing would not do: the
+        // terminal may still be drawing it then, and that half-drawn screen never comes back.)
+        if (typedAgain < 3 && nowMs() - typedAt > 3000 && nowMs() - changedAt > 3000) {
             runCommand({"xdotool", "type", "--delay", "100", "b"});
             typedAt = nowMs();
             ++typedAgain;
-            continue;
-        }
-        if (client.expect == Expect::symbols) {
-            match = findPicture(shot, expected, kBorderReach, true);
-            if (paletteColorsShown(shot, expected.width, expected.height, 200, 12) >= 10) break;
-        } else {
-            match = findPicture(shot, expected, kBorderReach, client.expect == Expect::rounded);
-            if (match.differing == 0) break;
         }
     } while (nowMs() < end);
     if (client.expect == Expect::symbols) {
