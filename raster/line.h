@@ -27,6 +27,13 @@ template <typename Put>
 inline void stepLineInside(ptrdiff_t pitch, int x1, int y1, int x2, int y2, const Put& put) {
     const int dx = x2 - x1;
     const int dy = y2 - y1;
+    // A step of at most one pixel each way, most segments of a fine mesh: its pixels are its two
+    // ends, set without the walk's choices of direction.
+    if (static_cast<unsigned>(dx + 1) <= 2u && static_cast<unsigned>(dy + 1) <= 2u) {
+        put(y1 * pitch + x1);
+        put(y2 * pitch + x2);
+        return;
+    }
     const int wideness = dx < 0 ? -dx : dx;
     const int height = dy < 0 ? -dy : dy;
     // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
