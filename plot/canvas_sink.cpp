@@ -67,9 +67,12 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
         drawLayered(segments, count, layers);
         return;
     }
+    // Copied out of memory first: a pixel's byte store may alias anything, and would make the
+    // loop load the segment and the mask again after every pixel.
+    const uint8_t mask = colorMask_;
     for (size_t i = 0; i < count; ++i) {
-        const Segment& s = segments[i];
-        drawSegment(view, s, static_cast<uint8_t>(s.color & colorMask_));
+        const Segment s = segments[i];
+        drawSegment(view, s, static_cast<uint8_t>(s.color & mask));
     }
 }
 
