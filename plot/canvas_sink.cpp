@@ -67,9 +67,12 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
         drawLayered(segments, count, layers);
         return;
     }
+    // Copied out of memory first: a pixel's byte store may alias anything, and would make the
+    // loop load the segment and the mask again after every pixel.
+    const uint8_t mask = colorMask_;
     for (size_t i = 0; i < count; ++i) {
-        const Segment& s = segments[i];
-        drawSegment(view, s, static_cast<uint8_t>(s.color & colorMask_));
+        const Segment s = segments[i];
+        drawSegment(view, s, static_cast<uint8_t>(s.color & mask));
     }
 }
 
@@ -123,6 +126,14 @@ void CanvasSink::drawLayered(const Segment* segments, size_t count, int layers) 
             const auto color = static_cast<uint8_t>(s.color & mask);
             if (packed) {
                 drawSegment(colors, s, static_cast<uint8_t>(stamp << 4 | color));
+            } else if (onCanvas(colors, s.x1, s.y1) && onCanvas(colors, s.x2, s.y2)) {
+                // The planes have one shape, so one walk sets the same pixels in both.
+                uint8_t* const c = colors.pixels;
+                uint8_t* const m = stamps.pixels;
+                stepLineInside(colors.pitch, s.x1, s.y1, s.x2, s.y2, [=](ptrdiff_t at) {
+                    c[at] = color;
+                    m[at] = stamp;
+                });
             } else {
                 // The same rule sets the same pixels in both planes.
                 drawSegment(colors, s, color);

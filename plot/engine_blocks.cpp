@@ -472,8 +472,9 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
     if (shape.columns == 0) return;
     const size_t most = source.mostBlockPoints();
     const size_t blockPoints =
-        threads > 1 && most > kBlockPoints
-            ? most
+        threads > 1 && most > kBlockPoints ? most
+        : threads == 1
+            ? std::min(kFewestBlockPoints, most)
             : std::clamp(static_cast<size_t>(threads) * 4 * kChunksPerThread * kChunkColumns,
                          kFewestBlockPoints, most);
     const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);

@@ -86,15 +86,16 @@ void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& v
 
 // Columns of a row handed to one task. A drawing block holds enough chunks to give every thread
 // a few jobs' worth: its buffers are fresh memory the first time, a page fault a page, so one
-// thread draws in blocks of kFewestBlockPoints, and a block of a source that streams its heights
-// has at most kBlockPoints, so that memory stays flat. A source that holds every height in memory
-// already is drawn in blocks of kHeldBlockPoints: fewer blocks are fewer waits for the slowest
+// thread draws in small blocks of kFewestBlockPoints, whose buffers cost few faults and stay in
+// the cache, and a block of a source that streams its heights has at most kBlockPoints, so that
+// memory stays flat. A source that holds every height in memory already is drawn in blocks of
+// kHeldBlockPoints whenever threads share the work: fewer blocks are fewer waits for the slowest
 // thread, and the sink gets batches large enough to spread. Measuring keeps only a box a task, so
 // its blocks are larger, which saves waiting for the slowest task of each.
 constexpr size_t kChunkColumns = 128;
 // The fewest chunks worth a thread of their own: waking a worker for less costs more than it saves.
 constexpr size_t kChunksPerThread = 32;
-constexpr size_t kFewestBlockPoints = 8192;
+constexpr size_t kFewestBlockPoints = 4096;
 constexpr size_t kBlockPoints = size_t{1} << 17;
 constexpr size_t kHeldBlockPoints = size_t{1} << 20;
 constexpr size_t kMeasureBlockPoints = size_t{1} << 19;

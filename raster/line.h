@@ -21,10 +21,19 @@ void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2,
 // The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
 // pixel between them does too: the stepping alone, in 32-bit values, inlined where a caller
 // draws many short lines (most segments of a fine mesh on a large canvas are a few pixels long).
-inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2, int y2,
-                                uint8_t color) {
+// Each pixel goes to put(offset), its row times `pitch` plus its column, so that planes of the
+// same shape take the same pixels in one walk.
+template <typename Put>
+inline void stepLineInside(ptrdiff_t pitch, int x1, int y1, int x2, int y2, const Put& put) {
     const int dx = x2 - x1;
     const int dy = y2 - y1;
+    // A step of at most one pixel each way, most segments of a fine mesh: its pixels are its two
+    // ends, set without the walk's choices of direction.
+    if (static_cast<unsigned>(dx + 1) <= 2u && static_cast<unsigned>(dy + 1) <= 2u) {
+        put(y1 * pitch + x1);
+        put(y2 * pitch + x2);
+        return;
+    }
     const int wideness = dx < 0 ? -dx : dx;
     const int height = dy < 0 ? -dy : dy;
     // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
@@ -32,10 +41,9 @@ inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2
     const bool forward = wide ? dx > 0 : dy > 0;
     const int length = wide ? wideness : height;
     const int run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
-    const ptrdiff_t pitch = canvas.pitch;
     const ptrdiff_t majorStride = wide ? 1 : pitch;
     ptrdiff_t minorStride = wide ? pitch : 1;
-    uint8_t* pixel = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
+    ptrdiff_t at = forward ? y1 * pitch + x1 : y2 * pitch + x2;
     // The minor offset at step t is floor((2 run t + length) / (2 length)). Upward it steps when
     // the remainder length + 2 run t (mod 2 length) passes 2 length; downward, counting the
     // remainder from the other end (2 length - 1 less it) makes the same test of the same sign.
@@ -47,16 +55,23 @@ inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2
         remainder = length - 1;
         minorStride = -minorStride;
     }
-    *pixel = color;
+    put(at);
     for (int t = 0; t < length; ++t) {
-        pixel += majorStride;
+        at += majorStride;
         remainder += step;
         if (remainder >= twiceLength) {
             remainder -= twiceLength;
-            pixel += minorStride;
+            at += minorStride;
         }
-        *pixel = color;
+        put(at);
     }
+}
+
+inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2, int y2,
+                                uint8_t color) {
+    uint8_t* const pixels = canvas.pixels;
+    stepLineInside(canvas.pitch, x1, y1, x2, y2,
+                   [pixels, color](ptrdiff_t at) { pixels[at] = color; });
 }
 
 // Whether the point lies on the canvas.

@@ -3,6 +3,9 @@
 #include "scene/surfaces.h"
 
 #include <cmath>
+#include <cstdint>
+
+#include "plot/wide_vectors.h"
 
 double sinCos(double x, double y) {
     const double s = std::sin(x);
@@ -43,4 +46,40 @@ double mandelbrotCount(double x, double y) {
         n = n + 1.0;
     }
     return n;
+}
+
+namespace {
+// The largest sum of squares whose square root rounds to 2 or less: above it the root is above 2,
+// so comparing the sum with it escapes exactly where comparing the root with 2 does, NaN included.
+constexpr double kEscapeSquare = 0x1.0000000000001p+2;
+constexpr size_t kLanes = 4;
+}  // namespace
+
+WIDE_VECTORS void mandelbrotCounts(const double* xs, size_t count, double y, double* counts) {
+    // Four points at a time, each lane doing the operations of mandelbrotCount in its order;
+    // a lane that escaped stops counting, and the rest of its arithmetic is never read.
+    using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+    using Mask = int64_t __attribute__((vector_size(kLanes * sizeof(double))));
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Lanes cRe = {y, y, y, y};
+        const Lanes cIm = {xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
+        const Lanes one = {1.0, 1.0, 1.0, 1.0};
+        Lanes re = cRe;
+        Lanes im = cIm;
+        Lanes n = {0.0, 0.0, 0.0, 0.0};
+        Mask counting = {-1, -1, -1, -1};
+        for (int k = 0; k < 16; ++k) {
+            const Lanes square = re * re + im * im;
+            counting &= ~(square > kEscapeSquare);
+            if ((counting[0] | counting[1] | counting[2] | counting[3]) == 0) break;
+            const Lanes squareRe = re * re - im * im;
+            const Lanes squareIm = im * re + re * im;
+            re = squareRe + cRe;
+            im = squareIm + cIm;
+            n = n + reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & counting);
+        }
+        for (size_t k = 0; k < kLanes; ++k) counts[i + k] = n[k];
+    }
+    for (; i < count; ++i) counts[i] = mandelbrotCount(xs[i], y);
 }

@@ -1,6 +1,8 @@
 // The three height functions that the scenes plot, and the normal distribution approximation.
 #pragma once
 
+#include <cstddef>
+
 double sinCos(double x, double y);
 
 // Abramowitz and Stegun 26.2.16 with the program's own constants: within about 1.2e-5 of the
@@ -12,3 +14,6 @@ double normalProduct(double x, double y);
 
 // Iterations (0 to 16, as a double) of z = z*z + c for c = y + x*i before |z| exceeds 2.
 double mandelbrotCount(double x, double y);
+// counts[i] = mandelbrotCount(xs[i], y) for every i below count, the same doubles, several points
+// at a time.
+void mandelbrotCounts(const double* xs, size_t count, double y, double* counts);

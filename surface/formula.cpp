@@ -1,10 +1,17 @@
-// Formulas through muparser, one evaluation a point of compiled byte code. muparser's bulk mode
+// Formulas through muparser's C interface, one evaluation a point of compiled byte code. The
+// library is loaded the first time a formula is compiled: a run that draws none maps neither it
+// nor the C++ runtime and OpenMP libraries it brings, which would cost every run of the render
+// tool a millisecond or more of loading and binding. Only C crosses into it, so the C++ runtime
+// the library brings and the one a program may link statically never meet. muparser's bulk mode
 // (a whole row a call, x and y read from arrays) measured slower here: it compiles the formula
 // again on every call, and its OpenMP threads fight the engine's own.
 #include "surface/formula.h"
 
-#include <muParser.h>
+#include <dlfcn.h>
+#include <muParserDLL.h>
+#include <muParserDef.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -12,6 +19,10 @@
 
 #include "scene/surfaces.h"
 #include "text/unknown_name.h"
+
+#ifndef SURFACES_MUPARSER_LIBRARY
+#define SURFACES_MUPARSER_LIBRARY "libmuparser.so.2"
+#endif
 
 namespace {
 double floorOf(double v) {
@@ -30,33 +41,123 @@ double powOf(double a, double b) {
     return std::pow(a, b);
 }
 
+// The calls of the C interface that are used, found in the library once.
+struct Muparser {
+    decltype(&mupCreate) create;
+    decltype(&mupRelease) release;
+    decltype(&mupSetExpr) setExpr;
+    decltype(&mupEval) eval;
+    decltype(&mupEvalMulti) evalMulti;
+    decltype(&mupDefineConst) defineConst;
+    decltype(&mupDefineFun1) defineFun1;
+    decltype(&mupDefineFun2) defineFun2;
+    decltype(&mupDefineVar) defineVar;
+    decltype(&mupError) failed;
+    decltype(&mupGetErrorCode) errorCode;
+    decltype(&mupGetErrorPos) errorPos;
+    decltype(&mupGetErrorToken) errorToken;
+    decltype(&mupGetConstNum) constantCount;
+    decltype(&mupGetConst) constant;
+};
+
+// The library's calls, or null with the loader's reason; loaded once, and never unloaded, as
+// parsers may live until the process ends.
+const Muparser* loadMuparser(std::string& reason) {
+    static std::string failure;
+    static const Muparser* const loaded = [&]() -> const Muparser* {
+        void* library = dlopen(SURFACES_MUPARSER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = dlerror();
+            failure = why != nullptr ? why : SURFACES_MUPARSER_LIBRARY ": cannot be loaded";
+            return nullptr;
+        }
+        auto* calls = new Muparser;
+        bool found = true;
+        const auto find = [&](auto& call, const char* name) {
+            void* address = dlsym(library, name);
+            found = found && address != nullptr;
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
+        };
+        find(calls->create, "mupCreate");
+        find(calls->release, "mupRelease");
+        find(calls->setExpr, "mupSetExpr");
+        find(calls->eval, "mupEval");
+        find(calls->evalMulti, "mupEvalMulti");
+        find(calls->defineConst, "mupDefineConst");
+        find(calls->defineFun1, "mupDefineFun1");
+        find(calls->defineFun2, "mupDefineFun2");
+        find(calls->defineVar, "mupDefineVar");
+        find(calls->failed, "mupError");
+        find(calls->errorCode, "mupGetErrorCode");
+        find(calls->errorPos, "mupGetErrorPos");
+        find(calls->errorToken, "mupGetErrorToken");
+        find(calls->constantCount, "mupGetConstNum");
+        find(calls->constant, "mupGetConst");
+        if (!found) {
+            failure = SURFACES_MUPARSER_LIBRARY ": not the C interface of muparser";
+            delete calls;
+            return nullptr;
+        }
+        return calls;
+    }();
+    if (loaded == nullptr) reason = failure;
+    return loaded;
+}
+
+// The room of the library's buffer for an error's token, its terminating zero left out.
+constexpr size_t kTokenRoom = 2047;
+
+// muparser's own functions, which its C interface does not list; the formula test holds them to
+// what the library reads.
+const char* const kLibraryFunctions[] = {"abs",   "acos", "acosh", "asin", "asinh", "atan", "atan2",
+                                         "atanh", "avg",  "cos",   "cosh", "exp",   "ln",   "log",
+                                         "log10", "log2", "max",   "min",  "rint",  "sign", "sin",
+                                         "sinh",  "sqrt", "sum",   "tan",  "tanh"};
+
+// The functions a formula may call beyond muparser's own.
+struct Function1 {
+    const char* name;
+    muFun1_t call;
+};
+struct Function2 {
+    const char* name;
+    muFun2_t call;
+};
+const Function1 kOwnFunctions1[] = {{"floor", floorOf}, {"ceil", ceilOf}, {"normal", normalCdf}};
+const Function2 kOwnFunctions2[] = {{"hypot", hypotOf},
+                                    {"fmod", fmodOf},
+                                    {"pow", powOf},
+                                    {"sincos", sinCos},
+                                    {"mandelbrot", mandelbrotCount}};
+
 // A parser with its own x and y: the formula may assign to them, so the engine's values are
-// copied in, never handed over.
+// copied in, never handed over. Errors are kept by the parser, to be asked for with failed().
 struct Evaluator {
-    mu::Parser parser;
+    const Muparser& mu;
+    muParserHandle_t parser;
     double x = 0.0;
     double y = 0.0;
 
-    explicit Evaluator(const std::string& text) {
-        parser.DefineConst("pi", M_PI);
-        parser.DefineConst("e", M_E);
-        parser.DefineFun("floor", floorOf);
-        parser.DefineFun("ceil", ceilOf);
-        parser.DefineFun("hypot", hypotOf);
-        parser.DefineFun("fmod", fmodOf);
-        parser.DefineFun("pow", powOf);
-        parser.DefineFun("sincos", sinCos);
-        parser.DefineFun("normal", normalCdf);
-        parser.DefineFun("mandelbrot", mandelbrotCount);
-        parser.DefineVar("x", &x);
-        parser.DefineVar("y", &y);
-        parser.SetExpr(text);
+    Evaluator(const Muparser& calls, const std::string& text)
+        : mu(calls), parser(calls.create(muBASETYPE_FLOAT)) {
+        mu.defineConst(parser, "pi", M_PI);
+        mu.defineConst(parser, "e", M_E);
+        for (const Function1& f : kOwnFunctions1) mu.defineFun1(parser, f.name, f.call, 1);
+        for (const Function2& f : kOwnFunctions2) mu.defineFun2(parser, f.name, f.call, 1);
+        mu.defineVar(parser, "x", &x);
+        mu.defineVar(parser, "y", &y);
+        mu.setExpr(parser, text.c_str());
     }
+    ~Evaluator() { mu.release(parser); }
+    Evaluator(const Evaluator&) = delete;
+    Evaluator& operator=(const Evaluator&) = delete;
 };
 
-std::string reasonOf(const mu::Parser::exception_type& e) {
-    const std::string& token = e.GetToken();
-    switch (e.GetCode()) {
+// Why muparser refused a formula; `hasToken` (asked only where the reason depends on it) says
+// whether its error names a piece of the formula.
+template <typename HasToken>
+std::string reasonOf(int code, const HasToken& hasToken) {
+    switch (code) {
         case mu::ecUNEXPECTED_OPERATOR:
             return "unexpected operator";
         case mu::ecUNASSIGNABLE_TOKEN:
@@ -101,16 +202,25 @@ std::string reasonOf(const mu::Parser::exception_type& e) {
         case mu::ecIDENTIFIER_TOO_LONG:
             return "a name is too long";
         default:
-            return token.empty() ? std::string("not a formula") : "cannot use this here";
+            return hasToken() ? "cannot use this here" : std::string("not a formula");
     }
 }
 // What to say about an unknown name at `at` (0-based), with the parser's own functions and
 // constants.
-std::string describeUnknownName(const std::string& text, size_t at, const mu::Parser& parser) {
-    std::vector<std::string> functions;
-    for (const auto& entry : parser.GetFunDef()) functions.push_back(entry.first);
+std::string describeUnknownName(const std::string& text, size_t at, const Evaluator& names) {
+    std::vector<std::string> functions(std::begin(kLibraryFunctions), std::end(kLibraryFunctions));
+    for (const Function1& f : kOwnFunctions1) functions.emplace_back(f.name);
+    for (const Function2& f : kOwnFunctions2) functions.emplace_back(f.name);
+    std::sort(functions.begin(), functions.end());
     std::vector<std::string> constants;
-    for (const auto& entry : parser.GetConst()) constants.push_back(entry.first);
+    const int count = names.mu.constantCount(names.parser);
+    for (int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        double value = 0.0;
+        names.mu.constant(names.parser, static_cast<unsigned>(i), &name, &value);
+        if (name != nullptr) constants.emplace_back(name);
+    }
+    std::sort(constants.begin(), constants.end());
     return ::describeUnknownName(text, at, functions, constants);
 }
 }  // namespace
@@ -133,26 +243,46 @@ std::unique_ptr<FormulaSurface> FormulaSurface::compile(const std::string& text,
         error = {power + 1, "** is no operator here: write ^ for a power (x^2)"};
         return nullptr;
     }
-    try {
-        auto evaluator = std::make_unique<Evaluator>(text);
-        // muparser reads the formula at its first evaluation, so that is where errors show.
-        evaluator->parser.Eval();
-        if (evaluator->parser.GetNumResults() != 1) {
-            error = {text.find(',') + 1, "one formula, not a list separated by commas"};
-            return nullptr;
-        }
-        std::unique_ptr<FormulaSurface> surface(new FormulaSurface(text));
-        surface->parsers_->idle.push_back(std::move(evaluator));
-        return surface;
-    } catch (const mu::Parser::exception_type& e) {
-        const auto position = static_cast<size_t>(std::max(0, e.GetPos()));
-        error = {std::min(position, text.size()) + 1, reasonOf(e)};
-        if (e.GetCode() == mu::ecUNASSIGNABLE_TOKEN && position < text.size()) {
-            const Evaluator names("0");
-            error.reason = describeUnknownName(text, position, names.parser);
+    std::string unloaded;
+    const Muparser* mu = loadMuparser(unloaded);
+    if (mu == nullptr) {
+        error = {1, "formulas are read by muparser, which cannot be loaded: " + unloaded};
+        return nullptr;
+    }
+    auto evaluator = std::make_unique<Evaluator>(*mu, text);
+    // muparser refuses some formulas as they are set, and reads the rest at their first
+    // evaluation, so that is where the other errors show.
+    int results = 0;
+    bool refused = mu->failed(evaluator->parser);
+    if (!refused) {
+        mu->evalMulti(evaluator->parser, &results);
+        refused = mu->failed(evaluator->parser);
+    }
+    if (refused) {
+        const int code = mu->errorCode(evaluator->parser);
+        const auto position = static_cast<size_t>(std::max(0, mu->errorPos(evaluator->parser)));
+        // The token is a piece of the formula from the position on, copied into a buffer of
+        // the library's that holds 2047 characters and is not checked: a longer rest is not
+        // asked about, and has a token of a character at least.
+        const auto hasToken = [&] {
+            if (position < text.size() && text.size() - position >= kTokenRoom) return true;
+            const char* token = mu->errorToken(evaluator->parser);
+            return token != nullptr && *token != '\0';
+        };
+        error = {std::min(position, text.size()) + 1, reasonOf(code, hasToken)};
+        if (code == mu::ecUNASSIGNABLE_TOKEN && position < text.size()) {
+            const Evaluator names(*mu, "0");
+            error.reason = describeUnknownName(text, position, names);
         }
         return nullptr;
     }
+    if (results != 1) {
+        error = {text.find(',') + 1, "one formula, not a list separated by commas"};
+        return nullptr;
+    }
+    std::unique_ptr<FormulaSurface> surface(new FormulaSurface(text));
+    surface->parsers_->idle.push_back(std::move(evaluator));
+    return surface;
 }
 
 void FormulaSurface::evaluateRow(const double* xs, size_t count, double y, double* heights) const {
@@ -166,11 +296,16 @@ void FormulaSurface::evaluateRow(const double* xs, size_t count, double y, doubl
         }
     }
     // The formula compiled once already, so a fresh parser for a new thread cannot fail.
-    if (!evaluator) evaluator = std::make_unique<Evaluator>(text_);
+    if (!evaluator) {
+        std::string ignored;
+        evaluator = std::make_unique<Evaluator>(*loadMuparser(ignored), text_);
+    }
+    const auto eval = evaluator->mu.eval;
+    const muParserHandle_t parser = evaluator->parser;
     for (size_t i = 0; i < count; ++i) {
         evaluator->x = xs[i];
         evaluator->y = y;
-        heights[i] = evaluator->parser.Eval();
+        heights[i] = eval(parser);
     }
     std::lock_guard<std::mutex> lock(parsers_->mutex);
     parsers_->idle.push_back(std::move(evaluator));

@@ -296,6 +296,26 @@ TEST(Line, MatchesAPlainBresenhamOnAnUnboundedCanvas) {
     EXPECT_GT(crossing, 1500);
 }
 
+// A step of at most one pixel each way, at the corners and the middle of a canvas: the inlined
+// walk sets the clipped walk's pixels, its two ends, and nothing else.
+TEST(Line, InsideWalkSetsTheEndsOfEveryOnePixelStep) {
+    constexpr int kWidth = 5, kHeight = 4;
+    for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {0, 3}, {4, 3}, {2, 1}}) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const LineEnds l{x, y, x + dx, y + dy};
+                if (l.x2 < 0 || l.x2 >= kWidth || l.y2 < 0 || l.y2 >= kHeight) continue;
+                TestCanvas expected(kWidth, kHeight);
+                expected.draw(l, 3);
+                TestCanvas inside(kWidth, kHeight);
+                rasterizeLineInside(inside.canvas(), l.x1, l.y1, l.x2, l.y2, 3);
+                EXPECT_EQ(inside.picture(), expected.picture())
+                    << l.x1 << "," << l.y1 << " - " << l.x2 << "," << l.y2;
+            }
+        }
+    }
+}
+
 // Lines wholly on a canvas of a full screen's size take the inlined walk: short ones as a fine
 // mesh draws, and long ones whose stepping reaches the size of the screen, in every direction.
 TEST(Line, InsideWalkMatchesAPlainBresenhamOnALargeCanvas) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "scene/surfaces.h"
 
@@ -89,6 +93,35 @@ TEST(MandelbrotCount, ComparesTheSquareRootNotTheSquaredModulus) {
     ASSERT_GT(y * y + x * x, 4.0);
     ASSERT_EQ(std::sqrt(y * y + x * x), 2.0);
     EXPECT_EQ(mandelbrotCount(x, y), 1.0);
+}
+
+TEST(MandelbrotCount, ARowAtATimeGivesTheCountOfEveryPoint) {
+    // Rows of every length up to a few lanes past four, over the set and its edge; the points
+    // of the tests above, whose squared modulus rounds just above 4 or which escape at the
+    // sixteenth squaring; and values that are not numbers.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<std::vector<double>, double>> rows;
+    for (int j = 0; j <= 160; ++j) {
+        std::vector<double> xs;
+        for (int i = 0; i <= 160; ++i) xs.push_back(-2.0 + i * 0.025);
+        rows.emplace_back(xs, -2.0 + j * 0.025);
+    }
+    for (size_t n = 0; n <= 11; ++n)
+        rows.emplace_back(std::vector<double>(n, -0.3750000000000052), 0.4500000000000053);
+    rows.push_back({{1.998951707464189, 0.0, 1.998951707464189, -1.998951707464189, 0.5},
+                    0.06474620626727066});
+    rows.push_back({{nan, 0.1, inf, -inf, 0.2, nan, 0.3}, 0.0});
+    rows.push_back({{0.1, 0.2, 0.3, 0.4, 0.5}, nan});
+    for (const auto& [xs, y] : rows) {
+        std::vector<double> counts(xs.size(), -1.0);
+        mandelbrotCounts(xs.data(), xs.size(), y, counts.data());
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const double expected = mandelbrotCount(xs[i], y);
+            ASSERT_EQ(std::memcmp(&counts[i], &expected, sizeof expected), 0)
+                << xs[i] << " " << y << ": " << counts[i] << " for " << expected;
+        }
+    }
 }
 
 TEST(MandelbrotCount, NegatingXGivesTheSameCount) {

@@ -120,6 +120,34 @@ TEST(Formula, RefusesWithThePositionAndTheReason) {
     }
 }
 
+TEST(Formula, KnowsEveryFunctionItOffersAndSuggestsThemForNearMisses) {
+    // Each offered function, called with too many arguments, is refused as a known one.
+    const char* functions[] = {"sin",   "cos",  "tan",  "asin",   "acos",   "atan",
+                               "atan2", "sinh", "cosh", "tanh",   "asinh",  "acosh",
+                               "atanh", "exp",  "ln",   "log",    "log2",   "log10",
+                               "sqrt",  "abs",  "sign", "rint",   "floor",  "ceil",
+                               "hypot", "fmod", "pow",  "sincos", "normal", "mandelbrot"};
+    for (const char* name : functions) {
+        SCOPED_TRACE(name);
+        FormulaError error;
+        EXPECT_FALSE(FormulaSurface::compile(std::string(name) + "(x, y, x)", error));
+        EXPECT_EQ(error.reason.find("unknown"), std::string::npos) << error.reason;
+    }
+    // A near miss is told the nearest, whether muparser or this reader defines it.
+    const std::pair<const char*, const char*> misses[] = {
+        {"sqr(x)", "did you mean sqrt?"},
+        {"atann2(x, y)", "did you mean atan2?"},
+        {"mandelbrott(x, y)", "did you mean mandelbrot?"},
+        {"hypo(x, y)", "did you mean hypot?"},
+        {"avgg(x, y)", "did you mean avg?"}};
+    for (const auto& [text, suggestion] : misses) {
+        SCOPED_TRACE(text);
+        FormulaError error;
+        EXPECT_FALSE(FormulaSurface::compile(text, error));
+        EXPECT_NE(error.reason.find(suggestion), std::string::npos) << error.reason;
+    }
+}
+
 TEST(Formula, CannotChangeTheCallersValues) {
     // muparser lets a formula assign to a variable; the row it is given must stay as it was.
     const auto surface = compiled("x = x + 1");

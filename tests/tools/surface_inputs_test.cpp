@@ -59,6 +59,22 @@ TEST(RenderFormula, LeavesOutEverySegmentAtAHole) {
     EXPECT_TRUE(none.out.empty());
 }
 
+TEST(RenderFormula, LoadsTheFormulaReaderOnlyForAFormula) {
+    // The loader names every library it maps: a scene, a data file or a bad option maps no
+    // muparser, which a formula, good or bad, loads when it is read.
+    const auto mapsMuparser = [](std::vector<std::string> args) {
+        std::vector<std::string> argv{"env", "LD_DEBUG=files", SURFACES_RENDER};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ToolRun run = runCommandLine(argv);
+        return run.err.find("libmuparser") != std::string::npos;
+    };
+    EXPECT_FALSE(mapsMuparser({"c", "--x=-2,2,0.5", "--y=-2,2,0.5"}));
+    EXPECT_FALSE(mapsMuparser({"--version"}));
+    EXPECT_FALSE(mapsMuparser({"c", "--no-such-option"}));
+    EXPECT_TRUE(mapsMuparser({"--surface", "x * y", "--x=-2,2,0.5", "--y=-2,2,0.5"}));
+    EXPECT_TRUE(mapsMuparser({"--surface", "x * "}));
+}
+
 TEST(RenderFormula, HasDefaultsForTheGridAndTheView) {
     const ToolRun run = runBare({"--surface", "x*y"});
     EXPECT_EQ(run.status, 0) << run.err;
