@@ -238,23 +238,30 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
             --step[reach[i].second + 1];
         }
     });
-    // Bands of rows of about equal work, a few for each thread, so that a thread left with the
-    // busiest rows does not hold up the others; the picture does not depend on the bands.
+    // Bands of rows taken by the threads in order, each a share of the work still to be taken
+    // when it is: large at first, as a cell listed in two bands is set up twice, and ever
+    // shorter, so that a thread held up by other work on the cores holds up the picture less.
+    // No band is more than kBandRows rows' average, nor less than a 1/(6 threads) share of the
+    // whole. The picture does not depend on the bands.
     std::vector<double> work(height + 1, 0.0);  // the work of rows 0 to y - 1
     int64_t reaching = 0;
     for (size_t y = 0; y < height; ++y) {
         for (size_t c = 0; c < chunks; ++c) reaching += steps[c * (height + 1) + y];
         work[y + 1] = work[y] + 1.0 + static_cast<double>(reaching);
     }
-    const size_t wanted = std::min(
-        height, std::max(4 * static_cast<size_t>(threads), (height + kBandRows - 1) / kBandRows));
+    const double all = work[height];
+    const double most = all / static_cast<double>((height + kBandRows - 1) / kBandRows);
+    const double least = std::min(most, all / (6.0 * threads));
+    const auto shareAt = [&](double taken) {
+        return std::min(most, std::max(least, (all - taken) / (1.5 * threads)));
+    };
     std::vector<int> bandStart{0};
     std::vector<uint32_t> bandOfRow(height);
+    double end = shareAt(0.0);
     for (size_t y = 0; y < height; ++y) {
-        const double share =
-            work[height] * static_cast<double>(bandStart.size()) / static_cast<double>(wanted);
-        if (work[y] >= share && static_cast<int>(y) > bandStart.back()) {
+        if (work[y] >= end && static_cast<int>(y) > bandStart.back()) {
             bandStart.push_back(static_cast<int>(y));
+            end = work[y] + shareAt(work[y]);
         }
         bandOfRow[y] = static_cast<uint32_t>(bandStart.size() - 1);
     }
