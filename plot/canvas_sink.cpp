@@ -67,9 +67,11 @@ void CanvasSink::draw(const Segment* segments, size_t count) {
         drawLayered(segments, count, layers);
         return;
     }
+    // The mask is read once: a pixel stored could, as far as the compiler knows, change it.
+    const uint8_t mask = colorMask_;
     for (size_t i = 0; i < count; ++i) {
         const Segment& s = segments[i];
-        drawSegment(view, s, static_cast<uint8_t>(s.color & colorMask_));
+        drawSegment(view, s, static_cast<uint8_t>(s.color & mask));
     }
 }
 

@@ -18,24 +18,12 @@
 void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    uint8_t color);
 
-// The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
-// pixel between them does too: the stepping alone, in 32-bit values, inlined where a caller
-// draws many short lines (most segments of a fine mesh on a large canvas are a few pixels long).
-inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2, int y2,
-                                uint8_t color) {
-    const int dx = x2 - x1;
-    const int dy = y2 - y1;
-    const int wideness = dx < 0 ? -dx : dx;
-    const int height = dy < 0 ? -dy : dy;
-    // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
-    const bool wide = wideness >= height;
-    const bool forward = wide ? dx > 0 : dy > 0;
-    const int length = wide ? wideness : height;
-    const int run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
-    const ptrdiff_t pitch = canvas.pitch;
-    const ptrdiff_t majorStride = wide ? 1 : pitch;
-    ptrdiff_t minorStride = wide ? pitch : 1;
-    uint8_t* pixel = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
+// The stepping of rasterizeLineInside along the long axis, from the pixel where that axis starts:
+// a wide line steps a column at a time, a tall one a row, each with its strides known here.
+template <bool kWide>
+inline void stepLine(uint8_t* pixel, int length, int run, ptrdiff_t pitch, uint8_t color) {
+    const ptrdiff_t majorStride = kWide ? 1 : pitch;
+    ptrdiff_t minorStride = kWide ? pitch : 1;
     // The minor offset at step t is floor((2 run t + length) / (2 length)). Upward it steps when
     // the remainder length + 2 run t (mod 2 length) passes 2 length; downward, counting the
     // remainder from the other end (2 length - 1 less it) makes the same test of the same sign.
@@ -56,6 +44,59 @@ inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2
             pixel += minorStride;
         }
         *pixel = color;
+    }
+}
+
+// The same pixels for a line of at least kLongLine and below kLongestMultiplied steps, each
+// pixel apart from the others: stepping makes every pixel wait for the one before, which a long
+// line pays for every pixel. The minor offset floor(n / (2 length)), n = 2 |run| t + length (less
+// one downward), is n * m / 2^32 rounded down with m = floor(2^32 / (2 length)) + 1, exact while
+// n * 2 length < 2^32, as it is for every n of a line below 1024 steps.
+constexpr int kLongLine = 8;
+constexpr int kLongestMultiplied = 1024;
+template <bool kWide>
+inline void multiplyLine(uint8_t* pixel, int length, int run, ptrdiff_t pitch, uint8_t color) {
+    const ptrdiff_t majorStride = kWide ? 1 : pitch;
+    const ptrdiff_t minorStride = run < 0 ? -(kWide ? pitch : 1) : (kWide ? pitch : 1);
+    const auto twiceRun = static_cast<uint64_t>(run < 0 ? -2 * run : 2 * run);
+    const uint64_t m = (uint64_t{1} << 32) / (2 * static_cast<uint64_t>(length)) + 1;
+    auto n = static_cast<uint64_t>(run < 0 ? length - 1 : length);
+    for (int t = 0; t <= length; ++t) {
+        const auto minor = static_cast<ptrdiff_t>((n * m) >> 32);
+        pixel[t * majorStride + minor * minorStride] = color;
+        n += twiceRun;
+    }
+}
+
+// The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
+// pixel between them does too: the walk alone, without the clipping, inlined where a caller draws
+// many short lines (most segments of a fine mesh on a large canvas are a few pixels long).
+inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2, int y2,
+                                uint8_t color) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    const int wideness = dx < 0 ? -dx : dx;
+    const int height = dy < 0 ? -dy : dy;
+    const ptrdiff_t pitch = canvas.pitch;
+    // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
+    if (wideness >= height) {
+        const bool forward = dx > 0;
+        uint8_t* start = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
+        const int run = forward ? dy : -dy;
+        if (wideness >= kLongLine && wideness < kLongestMultiplied) {
+            multiplyLine<true>(start, wideness, run, pitch, color);
+        } else {
+            stepLine<true>(start, wideness, run, pitch, color);
+        }
+    } else {
+        const bool forward = dy > 0;
+        uint8_t* start = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
+        const int run = forward ? dx : -dx;
+        if (height >= kLongLine && height < kLongestMultiplied) {
+            multiplyLine<false>(start, height, run, pitch, color);
+        } else {
+            stepLine<false>(start, height, run, pitch, color);
+        }
     }
 }
 
