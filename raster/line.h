@@ -68,6 +68,37 @@ inline void multiplyLine(uint8_t* pixel, int length, int run, ptrdiff_t pitch, u
     }
 }
 
+// The pixels of every wide line of fewer than kShortLine steps, as stepLine sets them: for each
+// length and run, the column and the row offset of steps 0 to kShortLine - 1 from the line's
+// start, the steps past its length repeating its last pixel. Such a line takes as many stores
+// whatever its length and run, with nothing that branches on them (most segments of a fine mesh
+// on a large canvas are wide and this short).
+constexpr int kShortLine = 5;
+struct ShortLines {
+    int8_t column[kShortLine][kShortLine];
+    int8_t row[kShortLine][2 * kShortLine - 1][kShortLine];
+
+    constexpr ShortLines() : column(), row() {
+        for (int length = 0; length < kShortLine; ++length) {
+            for (int run = -length; run <= length; ++run) {
+                for (int t = 0; t < kShortLine; ++t) {
+                    const int step = t < length ? t : length;
+                    // As stepLine counts it: floor((2 run t + length) / (2 length)) upward,
+                    // and from the other end downward.
+                    const int up = run >= 0 ? run : -run;
+                    const int offset =
+                        length == 0 ? 0
+                                    : (2 * up * step + length - (run < 0 ? 1 : 0)) / (2 * length);
+                    column[length][t] = static_cast<int8_t>(step);
+                    row[length][run + kShortLine - 1][t] =
+                        static_cast<int8_t>(run < 0 ? -offset : offset);
+                }
+            }
+        }
+    }
+};
+inline constexpr ShortLines kShortLines{};
+
 // The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
 // pixel between them does too: the walk alone, without the clipping, inlined where a caller draws
 // many short lines (most segments of a fine mesh on a large canvas are a few pixels long).
@@ -83,7 +114,11 @@ inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2
         const bool forward = dx > 0;
         uint8_t* start = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
         const int run = forward ? dy : -dy;
-        if (wideness >= kLongLine && wideness < kLongestMultiplied) {
+        if (wideness < kShortLine) {
+            const int8_t* column = kShortLines.column[wideness];
+            const int8_t* row = kShortLines.row[wideness][run + kShortLine - 1];
+            for (int t = 0; t < kShortLine; ++t) start[column[t] + row[t] * pitch] = color;
+        } else if (wideness >= kLongLine && wideness < kLongestMultiplied) {
             multiplyLine<true>(start, wideness, run, pitch, color);
         } else {
             stepLine<true>(start, wideness, run, pitch, color);
