@@ -278,30 +278,26 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
 }
 
 // The screen coordinates of n projected points (px[k], py[k]) of heights h[k], before
-// truncation, each formed as toScreen forms it.
-WIDE_VECTORS void screenCoordinates(const BoundingBox& box, const double* __restrict h,
+// truncation, each formed as toScreen forms it; and whether every one lies within the int32
+// range, where truncateToInt16 is the int32 conversion's low bits (false for NaN). Counted in
+// the same loop rather than and-ed together: a sum the compiler takes a vector at a time.
+WIDE_VECTORS bool screenCoordinates(const BoundingBox& box, const double* __restrict h,
                                     const double* __restrict px, const double* __restrict py,
                                     size_t n, double* __restrict x, double* __restrict y,
                                     double* __restrict z) {
     const double maxX = box.screenMaxX, maxY = box.screenMaxY, maxColor = box.screenMaxColor;
     const double xMin = box.xMin, yMin = box.yMin, zMin = box.zMin;
     const double xExtent = box.xExtent, yExtent = box.yExtent, zExtent = box.zExtent;
-    for (size_t k = 0; k < n; ++k) {
-        x[k] = maxX * ((px[k] - xMin) / xExtent);
-        y[k] = maxY * ((py[k] - yMin) / yExtent);
-        z[k] = maxColor * ((h[k] - zMin) / zExtent);
-    }
-}
-
-// Whether every coordinate lies within the int32 range, where truncateToInt16 is the int32
-// conversion's low bits (false for NaN).
-WIDE_VECTORS bool fitInt32(const double* x, const double* y, const double* z, size_t n) {
-    // Counted rather than and-ed together: a sum the compiler takes a vector at a time.
     int64_t outside = 0;
     for (size_t k = 0; k < n; ++k) {
-        outside += (std::fabs(x[k]) < 2147483648.0 ? 0 : 1) +
-                   (std::fabs(y[k]) < 2147483648.0 ? 0 : 1) +
-                   (std::fabs(z[k]) < 2147483648.0 ? 0 : 1);
+        const double sx = maxX * ((px[k] - xMin) / xExtent);
+        const double sy = maxY * ((py[k] - yMin) / yExtent);
+        const double sz = maxColor * ((h[k] - zMin) / zExtent);
+        x[k] = sx;
+        y[k] = sy;
+        z[k] = sz;
+        outside += (std::fabs(sx) < 2147483648.0 ? 0 : 1) + (std::fabs(sy) < 2147483648.0 ? 0 : 1) +
+                   (std::fabs(sz) < 2147483648.0 ? 0 : 1);
     }
     return outside == 0;
 }
@@ -331,9 +327,9 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         const ChunkPoints points = chunkPoints(place, h, m.row, begin, end, view, kept, px, py);
         double x[kChunkColumns], y[kChunkColumns], z[kChunkColumns];
         const size_t n = end - begin;
-        screenCoordinates(box, h, points.x, points.y, n, x, y, z);
+        const bool fits = screenCoordinates(box, h, points.x, points.y, n, x, y, z);
         ScreenPoint* const out = m.out + begin;
-        if (!place.given && fitInt32(x, y, z, n)) {
+        if (!place.given && fits) {
             // The usual chunk: every coordinate truncates as an int32, and only the heights can
             // make holes. No call in the loop, so nothing is loaded again after each point.
             for (size_t k = 0; k < n; ++k) {
