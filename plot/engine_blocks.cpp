@@ -55,10 +55,10 @@ WIDE_VECTORS void projectRow(const RowPlace& place, const double* h, size_t begi
     }
 }
 
-// The projected points of a whole mesh, kept between its measuring and its drawing: x and y of
-// column i of the source's row numbered k at k * columns + i. None when x is null: each pass then
-// projects its points itself.
-struct KeptPoints {
+// The projected points of a whole mesh, kept from its measuring to its drawing: x and y of column
+// i of the source's row numbered k at k * columns + i. None when x is null: each pass then projects
+// its points itself.
+struct Projections {
     double* x = nullptr;
     double* y = nullptr;
     size_t columns = 0;
@@ -71,11 +71,11 @@ struct ChunkPoints {
     const double* y;
 };
 ChunkPoints chunkPoints(const RowPlace& place, const double* h, const RowHandle& row, size_t begin,
-                        size_t end, const ViewTransform& view, const KeptPoints& kept, double* x,
-                        double* y) {
-    if (kept.x != nullptr) {
-        const size_t at = row.index * kept.columns + begin;
-        return {kept.x + at, kept.y + at};
+                        size_t end, const ViewTransform& view, const Projections& projections,
+                        double* x, double* y) {
+    if (projections.x != nullptr) {
+        const size_t at = row.index * projections.columns + begin;
+        return {projections.x + at, projections.y + at};
     }
     projectRow(place, h, begin, end, view, x, y);
     return {x, y};
@@ -94,12 +94,12 @@ inline bool holeAt(const RowPlace& place, size_t i, double z) {
 // with the projected point, or with nullptr for a hole. Both passes see a point so.
 template <typename Visit>
 void projectStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
-                    const ViewTransform& view, const KeptPoints& kept, Visit&& visit) {
+                    const ViewTransform& view, const Projections& projections, Visit&& visit) {
     double scratch[kChunkColumns];
     const double* h = source.heights(row, begin, end, scratch);
     const RowPlace place = source.place(row);
     double x[kChunkColumns], y[kChunkColumns];
-    const ChunkPoints points = chunkPoints(place, h, row, begin, end, view, kept, x, y);
+    const ChunkPoints points = chunkPoints(place, h, row, begin, end, view, projections, x, y);
     for (size_t i = begin; i < end; ++i) {
         const size_t k = i - begin;
         if (holeAt(place, i, h[k])) {
@@ -192,15 +192,15 @@ struct BlockBuffers {
     std::vector<size_t> written;
     std::vector<const ScreenPoint*> above;
     std::vector<MapRow> toMap;
-    // A mesh whose projected points are kept (plotHeld): all its drawn rows, the distinct rows
-    // they reach in the order first reached, each with its slot there (or none) by number,
+    // A mesh whose projected points are kept (plotHeld): all its drawn rows, the distinct
+    // rows they reach in the order first reached, each with its slot there (or none) by number,
     // whether each slot is a drawn row's own (measured) row, and the points.
     std::vector<BlockRow> meshRows;
     std::vector<RowHandle> slotRows;
     std::vector<size_t> slotOf;
     std::vector<uint8_t> slotMeasured;
-    Room<double> keptX;
-    Room<double> keptY;
+    Room<double> projectedX;
+    Room<double> projectedY;
     bool busy = false;
 };
 
@@ -312,8 +312,8 @@ inline int16_t lowInt16(int32_t value) {
 // Evaluates and maps every planned row to the screen, a stretch of a row a task: the screen
 // coordinates of the whole stretch first, then their truncation.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
-               const ViewTransform& view, const KeptPoints& kept, const std::vector<MapRow>& toMap,
-               int threads) {
+               const ViewTransform& view, const Projections& projections,
+               const std::vector<MapRow>& toMap, int threads) {
     parallelFor(toMap.size() * shape.columnChunks, threads, kChunksPerThread, [&](size_t item) {
         const MapRow& m = toMap[item / shape.columnChunks];
         const size_t chunk = item % shape.columnChunks;
@@ -324,7 +324,8 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         const double* h = source.heights(m.row, begin, end, scratch);
         const RowPlace place = source.place(m.row);
         double px[kChunkColumns], py[kChunkColumns];
-        const ChunkPoints points = chunkPoints(place, h, m.row, begin, end, view, kept, px, py);
+        const ChunkPoints points =
+            chunkPoints(place, h, m.row, begin, end, view, projections, px, py);
         double x[kChunkColumns], y[kChunkColumns], z[kChunkColumns];
         const size_t n = end - begin;
         const bool fits = screenCoordinates(box, h, points.x, points.y, n, x, y, z);
@@ -411,13 +412,13 @@ WIDE_VECTORS bool allPlain(const double* h, const double* x, const double* y, si
 // then every point is included and the comparisons of widenBox run without a branch. False,
 // with the box untouched, for any other stretch.
 bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row, size_t begin,
-                size_t end, const ViewTransform& view, const KeptPoints& kept) {
+                size_t end, const ViewTransform& view, const Projections& projections) {
     double scratch[kChunkColumns];
     const double* h = source.heights(row, begin, end, scratch);
     const RowPlace place = source.place(row);
     if (place.given) return false;
     double xs[kChunkColumns], ys[kChunkColumns];
-    const ChunkPoints points = chunkPoints(place, h, row, begin, end, view, kept, xs, ys);
+    const ChunkPoints points = chunkPoints(place, h, row, begin, end, view, projections, xs, ys);
     const double* const x = points.x;
     const double* const y = points.y;
     const size_t n = end - begin;
@@ -439,13 +440,13 @@ bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row
     return true;
 }
 
-StretchBox measureKept(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
-                       const ViewTransform& view, const KeptPoints& kept) {
+StretchBox measureProjected(const MeshSource& source, const RowHandle& row, size_t begin,
+                            size_t end, const ViewTransform& view, const Projections& projections) {
     StretchBox part;
     for (size_t from = begin; from < end; from += kChunkColumns) {
         const size_t to = std::min(end, from + kChunkColumns);
-        if (widenWhole(part.box, source, row, from, to, view, kept)) continue;
-        projectStretch(source, row, from, to, view, kept, [&](size_t, const Point3* p) {
+        if (widenWhole(part.box, source, row, from, to, view, projections)) continue;
+        projectStretch(source, row, from, to, view, projections, [&](size_t, const Point3* p) {
             if (p == nullptr) return;
             part.sawNaN = part.sawNaN || std::isnan(p->x) || std::isnan(p->y);
             includePoint(part.box, *p);
@@ -454,9 +455,9 @@ StretchBox measureKept(const MeshSource& source, const RowHandle& row, size_t be
     return part;
 }
 
-void mergeKept(BoundingBox& total, const StretchBox& part, const MeshSource& source,
-               const RowHandle& row, size_t begin, size_t end, const ViewTransform& view,
-               const KeptPoints& kept) {
+void mergeProjected(BoundingBox& total, const StretchBox& part, const MeshSource& source,
+                    const RowHandle& row, size_t begin, size_t end, const ViewTransform& view,
+                    const Projections& projections) {
     if (part.box.firstPoint != 0) return;  // holes only
     if (!part.sawNaN) {
         mergeBox(total, part.box);
@@ -464,14 +465,14 @@ void mergeKept(BoundingBox& total, const StretchBox& part, const MeshSource& sou
     }
     for (size_t from = begin; from < end; from += kChunkColumns) {
         const size_t to = std::min(end, from + kChunkColumns);
-        projectStretch(source, row, from, to, view, kept, [&](size_t, const Point3* p) {
+        projectStretch(source, row, from, to, view, projections, [&](size_t, const Point3* p) {
             if (p != nullptr) includePoint(total, *p);
         });
     }
 }
 
 void drawBlocks(MeshSource& source, const BoundingBox& fitted, const ViewTransform& view,
-                const KeptPoints& kept, SegmentSink& sink, int threads, BlockBuffers& b) {
+                const Projections& projections, SegmentSink& sink, int threads, BlockBuffers& b) {
     const DrawShape shape = shapeOf(source);
     if (shape.columns == 0) return;
     const size_t most = source.mostBlockPoints();
@@ -487,7 +488,7 @@ void drawBlocks(MeshSource& source, const BoundingBox& fitted, const ViewTransfo
     source.restart();
     for (size_t n; (n = nextRows(source, b.rows, blockRows)) > 0;) {
         planBlock(shape, n, haveCarried, b, threads);
-        mapPoints(source, shape, fitted, view, kept, b.toMap, threads);
+        mapPoints(source, shape, fitted, view, projections, b.toMap, threads);
         joinSegments(shape, n, b, threads);
         const size_t total = closeUp(shape, n, b);
         if (total > 0) sink.draw(b.segments.data(), total);
@@ -504,12 +505,12 @@ size_t MeshSource::mostBlockPoints() const {
 
 StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
                           const ViewTransform& view) {
-    return measureKept(source, row, begin, end, view, KeptPoints{});
+    return measureProjected(source, row, begin, end, view, Projections{});
 }
 
 void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& source,
                   const RowHandle& row, size_t begin, size_t end, const ViewTransform& view) {
-    mergeKept(total, part, source, row, begin, end, view, KeptPoints{});
+    mergeProjected(total, part, source, row, begin, end, view, Projections{});
 }
 
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
@@ -544,7 +545,7 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
 void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform& view,
               SegmentSink& sink, int threads) {
     BorrowedBuffers borrowed;
-    drawBlocks(source, fitted, view, KeptPoints{}, sink, threads, *borrowed);
+    drawBlocks(source, fitted, view, Projections{}, sink, threads, *borrowed);
 }
 
 bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLimits limits,
@@ -579,9 +580,9 @@ bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLi
         take(row.own, true);
         if (row.hasAbove) take(row.above, false);
     }
-    b.keptX.reserve(rows * columns, threads);
-    b.keptY.reserve(rows * columns, threads);
-    const KeptPoints kept{b.keptX.data(), b.keptY.data(), columns};
+    b.projectedX.reserve(rows * columns, threads);
+    b.projectedY.reserve(rows * columns, threads);
+    const Projections projections{b.projectedX.data(), b.projectedY.data(), columns};
 
     // Each stretch of a row is projected, and measured where it is a drawn row's own, in one task
     // while its points are at hand; the stretches' boxes are then merged in the walk's order.
@@ -597,10 +598,10 @@ bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLi
         double scratch[kChunkColumns];
         const double* h = source.heights(row, begin, end, scratch);
         const size_t at = row.index * columns + begin;
-        projectRow(source.place(row), h, begin, end, view, kept.x + at, kept.y + at);
+        projectRow(source.place(row), h, begin, end, view, projections.x + at, projections.y + at);
         if (b.slotMeasured[slot] == 0 || begin >= measured) return;
         b.boxes[slot * measuredChunks + item % chunks] =
-            measureKept(source, row, begin, std::min(measured, end), view, kept);
+            measureProjected(source, row, begin, std::min(measured, end), view, projections);
     });
     BoundingBox box;
     for (size_t r = 0; r < drawn; ++r) {
@@ -608,11 +609,11 @@ bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLi
         const size_t slot = b.slotOf[own.index];
         for (size_t chunk = 0; chunk < measuredChunks; ++chunk) {
             const size_t begin = chunk * kChunkColumns;
-            mergeKept(box, b.boxes[slot * measuredChunks + chunk], source, own, begin,
-                      std::min(measured, begin + kChunkColumns), view, kept);
+            mergeProjected(box, b.boxes[slot * measuredChunks + chunk], source, own, begin,
+                           std::min(measured, begin + kChunkColumns), view, projections);
         }
     }
     if (fitToScreen(box, limits.maxX, limits.maxY, limits.maxColor) == 0) return false;
-    drawBlocks(source, box, view, kept, sink, threads, b);
+    drawBlocks(source, box, view, projections, sink, threads, b);
     return true;
 }
