@@ -114,7 +114,11 @@ inline void rasterizeLineInside(const CanvasView& canvas, int x1, int y1, int x2
         const bool forward = dx > 0;
         uint8_t* start = canvas.pixels + (forward ? y1 * pitch + x1 : y2 * pitch + x2);
         const int run = forward ? dy : -dy;
-        if (wideness < kShortLine) {
+        if (wideness <= 1) {
+            // A point, or two pixels side by side or a diagonal step apart.
+            start[0] = color;
+            start[wideness + run * pitch] = color;
+        } else if (wideness < kShortLine) {
             const int8_t* column = kShortLines.column[wideness];
             const int8_t* row = kShortLines.row[wideness][run + kShortLine - 1];
             for (int t = 0; t < kShortLine; ++t) start[column[t] + row[t] * pitch] = color;
