@@ -398,7 +398,8 @@ KeptMesh keepMatrix(const HeightMatrix& matrix) {
 bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
               const EngineOptions& options) {
     KeptSource source(mesh);
-    return plotSource(source, view, limits, sink, threadCount(options.threads));
+    return plotHeld(source, mesh.vertexRows.size(), view, limits, sink,
+                    threadCount(options.threads));
 }
 
 bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, BoundingBox& box,

@@ -55,6 +55,32 @@ WIDE_VECTORS void projectRow(const RowPlace& place, const double* h, size_t begi
     }
 }
 
+// The projected points of a whole mesh, kept from its measuring to its drawing: x and y of column
+// i of the source's row numbered k at k * columns + i. None when x is null: each pass then projects
+// its points itself.
+struct Projections {
+    double* x = nullptr;
+    double* y = nullptr;
+    size_t columns = 0;
+};
+
+// The projected points of columns begin to end - 1 of a row, at most a chunk of them: where they
+// are kept, else projected into x and y.
+struct ChunkPoints {
+    const double* x;
+    const double* y;
+};
+ChunkPoints chunkPoints(const RowPlace& place, const double* h, const RowHandle& row, size_t begin,
+                        size_t end, const ViewTransform& view, const Projections& projections,
+                        double* x, double* y) {
+    if (projections.x != nullptr) {
+        const size_t at = row.index * projections.columns + begin;
+        return {projections.x + at, projections.y + at};
+    }
+    projectRow(place, h, begin, end, view, x, y);
+    return {x, y};
+}
+
 // Whether the point at column i, of height z, is a hole: a height that is not finite, or a given
 // coordinate that is not.
 inline bool holeAt(const RowPlace& place, size_t i, double z) {
@@ -68,18 +94,18 @@ inline bool holeAt(const RowPlace& place, size_t i, double z) {
 // with the projected point, or with nullptr for a hole. Both passes see a point so.
 template <typename Visit>
 void projectStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
-                    const ViewTransform& view, Visit&& visit) {
+                    const ViewTransform& view, const Projections& projections, Visit&& visit) {
     double scratch[kChunkColumns];
     const double* h = source.heights(row, begin, end, scratch);
     const RowPlace place = source.place(row);
     double x[kChunkColumns], y[kChunkColumns];
-    projectRow(place, h, begin, end, view, x, y);
+    const ChunkPoints points = chunkPoints(place, h, row, begin, end, view, projections, x, y);
     for (size_t i = begin; i < end; ++i) {
         const size_t k = i - begin;
         if (holeAt(place, i, h[k])) {
             visit(i, nullptr);
         } else {
-            const Point3 p{x[k], y[k], h[k]};
+            const Point3 p{points.x[k], points.y[k], h[k]};
             visit(i, &p);
         }
     }
@@ -166,6 +192,15 @@ struct BlockBuffers {
     std::vector<size_t> written;
     std::vector<const ScreenPoint*> above;
     std::vector<MapRow> toMap;
+    // A mesh whose projected points are kept (plotHeld): all its drawn rows, the distinct
+    // rows they reach in the order first reached, each with its slot there (or none) by number,
+    // whether each slot is a drawn row's own (measured) row, and the points.
+    std::vector<BlockRow> meshRows;
+    std::vector<RowHandle> slotRows;
+    std::vector<size_t> slotOf;
+    std::vector<uint8_t> slotMeasured;
+    Room<double> projectedX;
+    Room<double> projectedY;
     bool busy = false;
 };
 
@@ -242,29 +277,27 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
     }
 }
 
-// The screen coordinates of n projected points, before truncation: x[k] and y[k] in place, z[k]
-// from the height h[k], each formed as toScreen forms it.
-WIDE_VECTORS void screenCoordinates(const BoundingBox& box, const double* h, size_t n, double* x,
-                                    double* y, double* z) {
+// The screen coordinates of n projected points (px[k], py[k]) of heights h[k], before
+// truncation, each formed as toScreen forms it; and whether every one lies within the int32
+// range, where truncateToInt16 is the int32 conversion's low bits (false for NaN). Counted in
+// the same loop rather than and-ed together: a sum the compiler takes a vector at a time.
+WIDE_VECTORS bool screenCoordinates(const BoundingBox& box, const double* __restrict h,
+                                    const double* __restrict px, const double* __restrict py,
+                                    size_t n, double* __restrict x, double* __restrict y,
+                                    double* __restrict z) {
     const double maxX = box.screenMaxX, maxY = box.screenMaxY, maxColor = box.screenMaxColor;
     const double xMin = box.xMin, yMin = box.yMin, zMin = box.zMin;
     const double xExtent = box.xExtent, yExtent = box.yExtent, zExtent = box.zExtent;
-    for (size_t k = 0; k < n; ++k) {
-        x[k] = maxX * ((x[k] - xMin) / xExtent);
-        y[k] = maxY * ((y[k] - yMin) / yExtent);
-        z[k] = maxColor * ((h[k] - zMin) / zExtent);
-    }
-}
-
-// Whether every coordinate lies within the int32 range, where truncateToInt16 is the int32
-// conversion's low bits (false for NaN).
-WIDE_VECTORS bool fitInt32(const double* x, const double* y, const double* z, size_t n) {
-    // Counted rather than and-ed together: a sum the compiler takes a vector at a time.
     int64_t outside = 0;
     for (size_t k = 0; k < n; ++k) {
-        outside += (std::fabs(x[k]) < 2147483648.0 ? 0 : 1) +
-                   (std::fabs(y[k]) < 2147483648.0 ? 0 : 1) +
-                   (std::fabs(z[k]) < 2147483648.0 ? 0 : 1);
+        const double sx = maxX * ((px[k] - xMin) / xExtent);
+        const double sy = maxY * ((py[k] - yMin) / yExtent);
+        const double sz = maxColor * ((h[k] - zMin) / zExtent);
+        x[k] = sx;
+        y[k] = sy;
+        z[k] = sz;
+        outside += (std::fabs(sx) < 2147483648.0 ? 0 : 1) + (std::fabs(sy) < 2147483648.0 ? 0 : 1) +
+                   (std::fabs(sz) < 2147483648.0 ? 0 : 1);
     }
     return outside == 0;
 }
@@ -279,7 +312,8 @@ inline int16_t lowInt16(int32_t value) {
 // Evaluates and maps every planned row to the screen, a stretch of a row a task: the screen
 // coordinates of the whole stretch first, then their truncation.
 void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingBox& box,
-               const ViewTransform& view, const std::vector<MapRow>& toMap, int threads) {
+               const ViewTransform& view, const Projections& projections,
+               const std::vector<MapRow>& toMap, int threads) {
     parallelFor(toMap.size() * shape.columnChunks, threads, kChunksPerThread, [&](size_t item) {
         const MapRow& m = toMap[item / shape.columnChunks];
         const size_t chunk = item % shape.columnChunks;
@@ -289,12 +323,14 @@ void mapPoints(const MeshSource& source, const DrawShape& shape, const BoundingB
         double scratch[kChunkColumns];
         const double* h = source.heights(m.row, begin, end, scratch);
         const RowPlace place = source.place(m.row);
+        double px[kChunkColumns], py[kChunkColumns];
+        const ChunkPoints points =
+            chunkPoints(place, h, m.row, begin, end, view, projections, px, py);
         double x[kChunkColumns], y[kChunkColumns], z[kChunkColumns];
-        projectRow(place, h, begin, end, view, x, y);
         const size_t n = end - begin;
-        screenCoordinates(box, h, n, x, y, z);
+        const bool fits = screenCoordinates(box, h, points.x, points.y, n, x, y, z);
         ScreenPoint* const out = m.out + begin;
-        if (!place.given && fitInt32(x, y, z, n)) {
+        if (!place.given && fits) {
             // The usual chunk: every coordinate truncates as an int32, and only the heights can
             // make holes. No call in the loop, so nothing is loaded again after each point.
             for (size_t k = 0; k < n; ++k) {
@@ -376,13 +412,15 @@ WIDE_VECTORS bool allPlain(const double* h, const double* x, const double* y, si
 // then every point is included and the comparisons of widenBox run without a branch. False,
 // with the box untouched, for any other stretch.
 bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row, size_t begin,
-                size_t end, const ViewTransform& view) {
+                size_t end, const ViewTransform& view, const Projections& projections) {
     double scratch[kChunkColumns];
     const double* h = source.heights(row, begin, end, scratch);
     const RowPlace place = source.place(row);
     if (place.given) return false;
-    double x[kChunkColumns], y[kChunkColumns];
-    projectRow(place, h, begin, end, view, x, y);
+    double xs[kChunkColumns], ys[kChunkColumns];
+    const ChunkPoints points = chunkPoints(place, h, row, begin, end, view, projections, xs, ys);
+    const double* const x = points.x;
+    const double* const y = points.y;
     const size_t n = end - begin;
     if (!allPlain(h, x, y, n)) return false;
     size_t k = 0;
@@ -401,19 +439,14 @@ bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row
     box.zMax = zMax, box.zMin = zMin;
     return true;
 }
-}  // namespace
 
-size_t MeshSource::mostBlockPoints() const {
-    return kBlockPoints;
-}
-
-StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
-                          const ViewTransform& view) {
+StretchBox measureProjected(const MeshSource& source, const RowHandle& row, size_t begin,
+                            size_t end, const ViewTransform& view, const Projections& projections) {
     StretchBox part;
     for (size_t from = begin; from < end; from += kChunkColumns) {
         const size_t to = std::min(end, from + kChunkColumns);
-        if (widenWhole(part.box, source, row, from, to, view)) continue;
-        projectStretch(source, row, from, to, view, [&](size_t, const Point3* p) {
+        if (widenWhole(part.box, source, row, from, to, view, projections)) continue;
+        projectStretch(source, row, from, to, view, projections, [&](size_t, const Point3* p) {
             if (p == nullptr) return;
             part.sawNaN = part.sawNaN || std::isnan(p->x) || std::isnan(p->y);
             includePoint(part.box, *p);
@@ -422,8 +455,9 @@ StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t
     return part;
 }
 
-void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& source,
-                  const RowHandle& row, size_t begin, size_t end, const ViewTransform& view) {
+void mergeProjected(BoundingBox& total, const StretchBox& part, const MeshSource& source,
+                    const RowHandle& row, size_t begin, size_t end, const ViewTransform& view,
+                    const Projections& projections) {
     if (part.box.firstPoint != 0) return;  // holes only
     if (!part.sawNaN) {
         mergeBox(total, part.box);
@@ -431,10 +465,53 @@ void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& 
     }
     for (size_t from = begin; from < end; from += kChunkColumns) {
         const size_t to = std::min(end, from + kChunkColumns);
-        projectStretch(source, row, from, to, view, [&](size_t, const Point3* p) {
+        projectStretch(source, row, from, to, view, projections, [&](size_t, const Point3* p) {
             if (p != nullptr) includePoint(total, *p);
         });
     }
+}
+
+void drawBlocks(MeshSource& source, const BoundingBox& fitted, const ViewTransform& view,
+                const Projections& projections, SegmentSink& sink, int threads, BlockBuffers& b) {
+    const DrawShape shape = shapeOf(source);
+    if (shape.columns == 0) return;
+    const size_t most = source.mostBlockPoints();
+    const size_t blockPoints =
+        threads > 1 && most > kBlockPoints ? most
+        : threads == 1
+            ? std::min(kFewestBlockPoints, most)
+            : std::clamp(static_cast<size_t>(threads) * 4 * kChunksPerThread * kChunkColumns,
+                         kFewestBlockPoints, most);
+    const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);
+    b.carried.resize(shape.columns);
+    bool haveCarried = false;
+
+    source.restart();
+    for (size_t n; (n = nextRows(source, b.rows, blockRows)) > 0;) {
+        planBlock(shape, n, haveCarried, b, threads);
+        mapPoints(source, shape, fitted, view, projections, b.toMap, threads);
+        joinSegments(shape, n, b, threads);
+        const size_t total = closeUp(shape, n, b);
+        if (total > 0) sink.draw(b.segments.data(), total);
+        // The next block's first row joins the last row of this one.
+        std::copy_n(&b.own[(n - 1) * shape.columns], shape.columns, b.carried.begin());
+        haveCarried = true;
+    }
+}
+}  // namespace
+
+size_t MeshSource::mostBlockPoints() const {
+    return kBlockPoints;
+}
+
+StretchBox measureStretch(const MeshSource& source, const RowHandle& row, size_t begin, size_t end,
+                          const ViewTransform& view) {
+    return measureProjected(source, row, begin, end, view, Projections{});
+}
+
+void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& source,
+                  const RowHandle& row, size_t begin, size_t end, const ViewTransform& view) {
+    mergeProjected(total, part, source, row, begin, end, view, Projections{});
 }
 
 BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threads) {
@@ -468,30 +545,76 @@ BoundingBox measureMesh(MeshSource& source, const ViewTransform& view, int threa
 
 void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform& view,
               SegmentSink& sink, int threads) {
-    const DrawShape shape = shapeOf(source);
-    if (shape.columns == 0) return;
-    const size_t most = source.mostBlockPoints();
-    const size_t blockPoints =
-        threads > 1 && most > kBlockPoints ? most
-        : threads == 1
-            ? std::min(kFewestBlockPoints, most)
-            : std::clamp(static_cast<size_t>(threads) * 4 * kChunksPerThread * kChunkColumns,
-                         kFewestBlockPoints, most);
-    const size_t blockRows = std::max<size_t>(1, blockPoints / shape.columns);
+    BorrowedBuffers borrowed;
+    drawBlocks(source, fitted, view, Projections{}, sink, threads, *borrowed);
+}
+
+bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLimits limits,
+              SegmentSink& sink, int threads) {
+    const size_t columns = source.columns();
+    if (rows * columns > kKeptProjectedPoints) {
+        BoundingBox box = measureMesh(source, view, threads);
+        if (fitToScreen(box, limits.maxX, limits.maxY, limits.maxColor) == 0) return false;
+        drawMesh(source, box, view, sink, threads);
+        return true;
+    }
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;
-    b.carried.resize(shape.columns);
-    bool haveCarried = false;
-
     source.restart();
-    for (size_t n; (n = nextRows(source, b.rows, blockRows)) > 0;) {
-        planBlock(shape, n, haveCarried, b, threads);
-        mapPoints(source, shape, fitted, view, b.toMap, threads);
-        joinSegments(shape, n, b, threads);
-        const size_t total = closeUp(shape, n, b);
-        if (total > 0) sink.draw(b.segments.data(), total);
-        // The next block's first row joins the last row of this one.
-        std::copy_n(&b.own[(n - 1) * shape.columns], shape.columns, b.carried.begin());
-        haveCarried = true;
+    const size_t drawn = nextRows(source, b.meshRows, std::numeric_limits<size_t>::max());
+    // The distinct rows the drawn rows reach, each projected once.
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    b.slotOf.assign(rows, kNone);
+    b.slotRows.clear();
+    b.slotMeasured.clear();
+    const auto take = [&](const RowHandle& row, bool measured) {
+        size_t& slot = b.slotOf[row.index];
+        if (slot == kNone) {
+            slot = b.slotRows.size();
+            b.slotRows.push_back(row);
+            b.slotMeasured.push_back(0);
+        }
+        if (measured) b.slotMeasured[slot] = 1;
+    };
+    for (size_t r = 0; r < drawn; ++r) {
+        const BlockRow& row = b.meshRows[r];
+        take(row.own, true);
+        if (row.hasAbove) take(row.above, false);
     }
+    b.projectedX.reserve(rows * columns, threads);
+    b.projectedY.reserve(rows * columns, threads);
+    const Projections projections{b.projectedX.data(), b.projectedY.data(), columns};
+
+    // Each stretch of a row is projected, and measured where it is a drawn row's own, in one task
+    // while its points are at hand; the stretches' boxes are then merged in the walk's order.
+    const size_t measured = source.measuredColumns();
+    const size_t chunks = chunksOf(columns);
+    const size_t measuredChunks = chunksOf(measured);
+    b.boxes.resize(b.slotRows.size() * measuredChunks);
+    parallelFor(b.slotRows.size() * chunks, threads, kChunksPerThread, [&](size_t item) {
+        const size_t slot = item / chunks;
+        const RowHandle& row = b.slotRows[slot];
+        const size_t begin = item % chunks * kChunkColumns;
+        const size_t end = std::min(columns, begin + kChunkColumns);
+        double scratch[kChunkColumns];
+        const double* h = source.heights(row, begin, end, scratch);
+        const size_t at = row.index * columns + begin;
+        projectRow(source.place(row), h, begin, end, view, projections.x + at, projections.y + at);
+        if (b.slotMeasured[slot] == 0 || begin >= measured) return;
+        b.boxes[slot * measuredChunks + item % chunks] =
+            measureProjected(source, row, begin, std::min(measured, end), view, projections);
+    });
+    BoundingBox box;
+    for (size_t r = 0; r < drawn; ++r) {
+        const RowHandle& own = b.meshRows[r].own;
+        const size_t slot = b.slotOf[own.index];
+        for (size_t chunk = 0; chunk < measuredChunks; ++chunk) {
+            const size_t begin = chunk * kChunkColumns;
+            mergeProjected(box, b.boxes[slot * measuredChunks + chunk], source, own, begin,
+                           std::min(measured, begin + kChunkColumns), view, projections);
+        }
+    }
+    if (fitToScreen(box, limits.maxX, limits.maxY, limits.maxColor) == 0) return false;
+    drawBlocks(source, box, view, projections, sink, threads, b);
+    return true;
 }

@@ -84,6 +84,14 @@ void mergeStretch(BoundingBox& total, const StretchBox& part, const MeshSource& 
 void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& view,
               SegmentSink& sink, int threads);
 
+// measureMesh, fitToScreen and drawMesh in one, for a source that names its rows by numbers below
+// `rows` (RowHandle::index): each point is projected once, and the projected points are kept from
+// the measuring to the drawing. A mesh of more than kKeptProjectedPoints is projected in each
+// pass instead, so that memory stays bounded. False, with nothing drawn, when the box does not
+// fit.
+bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLimits limits,
+              SegmentSink& sink, int threads);
+
 // Columns of a row handed to one task. A drawing block holds enough chunks to give every thread
 // a few jobs' worth: its buffers are fresh memory the first time, a page fault a page, so one
 // thread draws in small blocks of kFewestBlockPoints, whose buffers cost few faults and stay in
@@ -99,3 +107,5 @@ constexpr size_t kFewestBlockPoints = 4096;
 constexpr size_t kBlockPoints = size_t{1} << 17;
 constexpr size_t kHeldBlockPoints = size_t{1} << 20;
 constexpr size_t kMeasureBlockPoints = size_t{1} << 19;
+// The most points whose projections plotHeld keeps: 32 MB of them.
+constexpr size_t kKeptProjectedPoints = size_t{1} << 21;

@@ -18,32 +18,12 @@
 void rasterizeLine(const CanvasView& canvas, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                    uint8_t color);
 
-// The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
-// pixel between them does too: the stepping alone, in 32-bit values, inlined where a caller
-// draws many short lines (most segments of a fine mesh on a large canvas are a few pixels long).
-// Each pixel goes to put(offset), its row times `pitch` plus its column, so that planes of the
-// same shape take the same pixels in one walk.
-template <typename Put>
-inline void stepLineInside(ptrdiff_t pitch, int x1, int y1, int x2, int y2, const Put& put) {
-    const int dx = x2 - x1;
-    const int dy = y2 - y1;
-    // A step of at most one pixel each way, most segments of a fine mesh: its pixels are its two
-    // ends, set without the walk's choices of direction.
-    if (static_cast<unsigned>(dx + 1) <= 2u && static_cast<unsigned>(dy + 1) <= 2u) {
-        put(y1 * pitch + x1);
-        put(y2 * pitch + x2);
-        return;
-    }
-    const int wideness = dx < 0 ? -dx : dx;
-    const int height = dy < 0 ? -dy : dy;
-    // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
-    const bool wide = wideness >= height;
-    const bool forward = wide ? dx > 0 : dy > 0;
-    const int length = wide ? wideness : height;
-    const int run = wide ? (forward ? dy : -dy) : (forward ? dx : -dx);
-    const ptrdiff_t majorStride = wide ? 1 : pitch;
-    ptrdiff_t minorStride = wide ? pitch : 1;
-    ptrdiff_t at = forward ? y1 * pitch + x1 : y2 * pitch + x2;
+// The stepping of stepLineInside along the long axis, from the offset `at` where that axis
+// starts: a wide line steps a column at a time, a tall one a row, each with its strides known here.
+template <bool kWide, typename Put>
+inline void stepLine(ptrdiff_t at, int length, int run, ptrdiff_t pitch, const Put& put) {
+    const ptrdiff_t majorStride = kWide ? 1 : pitch;
+    ptrdiff_t minorStride = kWide ? pitch : 1;
     // The minor offset at step t is floor((2 run t + length) / (2 length)). Upward it steps when
     // the remainder length + 2 run t (mod 2 length) passes 2 length; downward, counting the
     // remainder from the other end (2 length - 1 less it) makes the same test of the same sign.
@@ -64,6 +44,102 @@ inline void stepLineInside(ptrdiff_t pitch, int x1, int y1, int x2, int y2, cons
             at += minorStride;
         }
         put(at);
+    }
+}
+
+// The same pixels for a line of at least kLongLine and below kLongestMultiplied steps, each
+// pixel apart from the others: stepping makes every pixel wait for the one before, which a long
+// line pays for every pixel. The minor offset floor(n / (2 length)), n = 2 |run| t + length (less
+// one downward), is n * m / 2^32 rounded down with m = floor(2^32 / (2 length)) + 1, exact while
+// n * 2 length < 2^32, as it is for every n of a line below 1024 steps.
+constexpr int kLongLine = 8;
+constexpr int kLongestMultiplied = 1024;
+template <bool kWide, typename Put>
+inline void multiplyLine(ptrdiff_t at, int length, int run, ptrdiff_t pitch, const Put& put) {
+    const ptrdiff_t majorStride = kWide ? 1 : pitch;
+    const ptrdiff_t minorStride = run < 0 ? -(kWide ? pitch : 1) : (kWide ? pitch : 1);
+    const auto twiceRun = static_cast<uint64_t>(run < 0 ? -2 * run : 2 * run);
+    const uint64_t m = (uint64_t{1} << 32) / (2 * static_cast<uint64_t>(length)) + 1;
+    auto n = static_cast<uint64_t>(run < 0 ? length - 1 : length);
+    for (int t = 0; t <= length; ++t) {
+        const auto minor = static_cast<ptrdiff_t>((n * m) >> 32);
+        put(at + t * majorStride + minor * minorStride);
+        n += twiceRun;
+    }
+}
+
+// The pixels of every wide line of fewer than kShortLine steps, as stepLine sets them: for each
+// length and run, the column and the row offset of steps 0 to kShortLine - 1 from the line's
+// start, the steps past its length repeating its last pixel. Such a line takes as many stores
+// whatever its length and run, with nothing that branches on them (most segments of a fine mesh
+// on a large canvas are wide and this short).
+constexpr int kShortLine = 5;
+struct ShortLines {
+    int8_t column[kShortLine][kShortLine];
+    int8_t row[kShortLine][2 * kShortLine - 1][kShortLine];
+
+    constexpr ShortLines() : column(), row() {
+        for (int length = 0; length < kShortLine; ++length) {
+            for (int run = -length; run <= length; ++run) {
+                for (int t = 0; t < kShortLine; ++t) {
+                    const int step = t < length ? t : length;
+                    // As stepLine counts it: floor((2 run t + length) / (2 length)) upward,
+                    // and from the other end downward.
+                    const int up = run >= 0 ? run : -run;
+                    const int offset =
+                        length == 0 ? 0
+                                    : (2 * up * step + length - (run < 0 ? 1 : 0)) / (2 * length);
+                    column[length][t] = static_cast<int8_t>(step);
+                    row[length][run + kShortLine - 1][t] =
+                        static_cast<int8_t>(run < 0 ? -offset : offset);
+                }
+            }
+        }
+    }
+};
+inline constexpr ShortLines kShortLines{};
+
+// The same pixels as rasterizeLine for a line whose ends both lie on the canvas, when every
+// pixel between them does too: the walk alone, without the clipping, inlined where a caller draws
+// many short lines (most segments of a fine mesh on a large canvas are a few pixels long). Each
+// pixel goes to put(offset), its row times `pitch` plus its column, so that planes of the same
+// shape take the same pixels in one walk.
+template <typename Put>
+inline void stepLineInside(ptrdiff_t pitch, int x1, int y1, int x2, int y2, const Put& put) {
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    // A step of at most one pixel each way, most segments of a fine mesh: its pixels are its two
+    // ends, set without the walk's choices of direction.
+    if (static_cast<unsigned>(dx + 1) <= 2u && static_cast<unsigned>(dy + 1) <= 2u) {
+        put(y1 * pitch + x1);
+        put(y2 * pitch + x2);
+        return;
+    }
+    const int wideness = dx < 0 ? -dx : dx;
+    const int height = dy < 0 ? -dy : dy;
+    // Ordered along the long axis as the clipped walk orders it, so that ties fall the same way.
+    if (wideness >= height) {
+        const bool forward = dx > 0;
+        const ptrdiff_t start = forward ? y1 * pitch + x1 : y2 * pitch + x2;
+        const int run = forward ? dy : -dy;
+        if (wideness < kShortLine) {
+            const int8_t* column = kShortLines.column[wideness];
+            const int8_t* row = kShortLines.row[wideness][run + kShortLine - 1];
+            for (int t = 0; t < kShortLine; ++t) put(start + column[t] + row[t] * pitch);
+        } else if (wideness >= kLongLine && wideness < kLongestMultiplied) {
+            multiplyLine<true>(start, wideness, run, pitch, put);
+        } else {
+            stepLine<true>(start, wideness, run, pitch, put);
+        }
+    } else {
+        const bool forward = dy > 0;
+        const ptrdiff_t start = forward ? y1 * pitch + x1 : y2 * pitch + x2;
+        const int run = forward ? dx : -dx;
+        if (height >= kLongLine && height < kLongestMultiplied) {
+            multiplyLine<false>(start, height, run, pitch, put);
+        } else {
+            stepLine<false>(start, height, run, pitch, put);
+        }
     }
 }
 

@@ -353,4 +353,48 @@ TEST(Line, InsideWalkMatchesAPlainBresenhamOnALargeCanvas) {
     }
 }
 
+// Lines of every run at the lengths where the inside walk changes its way (the multiplied minor
+// offsets from kLongLine steps, the stepping again from kLongestMultiplied), and every line of a
+// few steps, wide and tall, drawn from either end.
+TEST(Line, InsideWalkMatchesAPlainBresenhamAtEveryRunOfItsLengths) {
+    constexpr int kSide = 2 * kLongestMultiplied + 8;
+    TestCanvas canvas(kSide, kSide);
+    const int middle = kSide / 2;
+    std::vector<int> lengths;
+    for (int length = 0; length <= 2 * kLongLine + 2; ++length) lengths.push_back(length);
+    for (const int length : {255, 256, kLongestMultiplied - 2, kLongestMultiplied - 1,
+                             kLongestMultiplied, kLongestMultiplied + 1}) {
+        lengths.push_back(length);
+    }
+    for (const int length : lengths) {
+        const int from = middle - length / 2;
+        for (int run = -length; run <= length; ++run) {
+            // Every run of the short lines; of the long ones, the ends of the range and a
+            // spread between.
+            const bool edge = std::abs(run) <= 3 || std::abs(run) >= length - 3;
+            if (length > 2 * kLongLine + 2 && !edge && run % 37 != 0) continue;
+            for (const bool wide : {true, false}) {
+                const LineEnds l = wide ? LineEnds{from, middle, from + length, middle + run}
+                                        : LineEnds{middle, from, middle + run, from + length};
+                const std::vector<std::pair<int, int>> expected = referenceLine(l);
+                for (const LineEnds& ends : {l, LineEnds{l.x2, l.y2, l.x1, l.y1}}) {
+                    rasterizeLineInside(canvas.canvas(), ends.x1, ends.y1, ends.x2, ends.y2, 1);
+                    for (const auto& [x, y] : expected) {
+                        ASSERT_EQ(canvas.at(x, y), 1)
+                            << ends.x1 << "," << ends.y1 << " - " << ends.x2 << "," << ends.y2;
+                        canvas.at(x, y) = 0;
+                    }
+                }
+            }
+        }
+    }
+    // Nothing beyond the lines' own pixels: with those cleared, the canvas is clear again.
+    const CanvasView view = canvas.canvas();
+    EXPECT_EQ(std::count(view.pixels,
+                         view.pixels + static_cast<size_t>(kSide) * static_cast<size_t>(view.pitch),
+                         uint8_t{1}),
+              0);
+    EXPECT_TRUE(canvas.marginIntact());
+}
+
 }  // namespace
