@@ -150,6 +150,9 @@ void turningFrame(benchmark::State& state) {
     auto viewAt = [&](double a) { return ViewState{scene.elevation, scene.roll, a, 1314.15}; };
     // The viewer's first frame is the full grid's, which tells the cost of a point.
     grids.draw(grids.full(), viewAt(azimuth), 1920, 1080, canvas, options);
+    // As the viewer does while the view rests after a full frame: the grid for turning is made
+    // then, not in the turn's first frame.
+    grids.moving();
     double slowest = 0.0;
     size_t points = 0;
     for (auto _ : state) {
