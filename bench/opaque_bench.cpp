@@ -1,5 +1,5 @@
-// Scene c's opaque frame at 1920 x 1080 as the viewer draws it, hidden and filled, on one thread
-// and on all of them: the work of a frame apart from how it spreads.
+// The depth buffer of scene c's opaque frames at 1920 x 1080 alone, on one thread and on all of
+// them (viewer_frame_bench times the whole frame).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,31 +8,12 @@
 #include "opaque/screen_mesh.h"
 #include "plot/engine.h"
 #include "plot/thread_pool.h"
-#include "raster/canvas.h"
 #include "scene/scenes.h"
 #include "surface/function_surface.h"
-#include "viewer/frame.h"
 #include "viewer/view_state.h"
 
 namespace {
-void opaqueWork(benchmark::State& state) {
-    const bool fill = state.range(0) == 1;
-    EngineOptions options;
-    options.threads = static_cast<int>(state.range(1));
-    const SceneDefinition& scene = mandelbrotScene;
-    const FunctionSurface rows(scene.surface);
-    const KeptMesh mesh = keepSampled(SampledSurface{&rows, scene.xRange, scene.yRange});
-    ViewState view{scene.elevation, scene.roll, scene.azimuth, scene.distance, 1.0,
-                   !fill,           fill,       true};
-    Canvas canvas;
-    for (auto _ : state) {
-        view.azimuth = view.azimuth + 1.0;
-        benchmark::DoNotOptimize(drawFrame(mesh, view, 1920, 1080, canvas, options, 16));
-        benchmark::ClobberMemory();
-    }
-}
-
-// The depth buffer alone of the same frames, on one thread, from meshes mapped beforehand.
+// From meshes mapped beforehand, so that only the buffer's passes are timed.
 void depthWork(benchmark::State& state) {
     const SceneDefinition& scene = mandelbrotScene;
     const FunctionSurface rows(scene.surface);
@@ -53,16 +34,6 @@ void depthWork(benchmark::State& state) {
     }
 }
 }  // namespace
-
-// Arguments: fill, threads (0: one per core).
-BENCHMARK(opaqueWork)
-    ->ArgNames({"fill", "threads"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 BENCHMARK(depthWork)
     ->ArgName("threads")

@@ -171,9 +171,12 @@ void turningFrame(benchmark::State& state) {
     state.counters["full_points"] = static_cast<double>(meshPoints(mesh));
 }
 
-// A viewer frame of scene c drawn opaque (h, or f for filled cells) at 1920 x 1080 on all threads.
+// A viewer frame of scene c drawn opaque (h, or f for filled cells) at 1920 x 1080, on all
+// threads and on one: the work of a frame apart from how it spreads.
 void opaqueFrame(benchmark::State& state) {
     const bool fill = state.range(0) == 1;
+    EngineOptions options;
+    options.threads = static_cast<int>(state.range(1));
     const SceneDefinition& scene = mandelbrotScene;
     const FunctionSurface rows(scene.surface);
     const KeptMesh mesh = keepSampled(SampledSurface{&rows, scene.xRange, scene.yRange});
@@ -182,16 +185,19 @@ void opaqueFrame(benchmark::State& state) {
     Canvas canvas;
     for (auto _ : state) {
         view.azimuth = view.azimuth + 1.0;
-        benchmark::DoNotOptimize(drawFrame(mesh, view, 1920, 1080, canvas, EngineOptions{}, 16));
+        benchmark::DoNotOptimize(drawFrame(mesh, view, 1920, 1080, canvas, options, 16));
         benchmark::ClobberMemory();
     }
 }
 }  // namespace
 
+// Arguments: fill, threads (0: one per core).
 BENCHMARK(opaqueFrame)
-    ->ArgName("fill")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"fill", "threads"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
