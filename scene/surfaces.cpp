@@ -53,9 +53,8 @@ namespace {
 // so comparing the sum with it escapes exactly where comparing the root with 2 does, NaN included.
 constexpr double kEscapeSquare = 0x1.0000000000001p+2;
 constexpr size_t kLanes = 4;
-}  // namespace
 
-WIDE_VECTORS void mandelbrotCounts(const double* xs, size_t count, double y, double* counts) {
+WIDE_VECTORS void countsFourAtATime(const double* xs, size_t count, double y, double* counts) {
     // Four points at a time, each lane doing the operations of mandelbrotCount in its order;
     // a lane that escaped stops counting, and the rest of its arithmetic is never read.
     using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
@@ -82,4 +81,11 @@ WIDE_VECTORS void mandelbrotCounts(const double* xs, size_t count, double y, dou
         for (size_t k = 0; k < kLanes; ++k) counts[i + k] = n[k];
     }
     for (; i < count; ++i) counts[i] = mandelbrotCount(xs[i], y);
+}
+}  // namespace
+
+// The clones are made for a function of this file's own: some compilers name an exported one's
+// dispatcher apart from the function, which callers in other files then do not find.
+void mandelbrotCounts(const double* xs, size_t count, double y, double* counts) {
+    countsFourAtATime(xs, count, y, counts);
 }
