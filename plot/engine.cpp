@@ -398,8 +398,13 @@ KeptMesh keepMatrix(const HeightMatrix& matrix) {
 bool plotKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, SegmentSink& sink,
               const EngineOptions& options) {
     KeptSource source(mesh);
-    return plotHeld(source, mesh.vertexRows.size(), view, limits, sink,
-                    threadCount(options.threads));
+    const int threads = threadCount(options.threads);
+    // Each point projected once where its projections fit a bounded room, else in each pass.
+    const size_t rows = mesh.vertexRows.size();
+    if (rows * source.columns() > kKeptProjectedPoints) {
+        return plotSource(source, view, limits, sink, threads);
+    }
+    return plotHeld(source, rows, view, limits, sink, threads);
 }
 
 bool fitKept(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits, BoundingBox& box,

@@ -552,12 +552,6 @@ void drawMesh(MeshSource& source, const BoundingBox& fitted, const ViewTransform
 bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLimits limits,
               SegmentSink& sink, int threads) {
     const size_t columns = source.columns();
-    if (rows * columns > kKeptProjectedPoints) {
-        BoundingBox box = measureMesh(source, view, threads);
-        if (fitToScreen(box, limits.maxX, limits.maxY, limits.maxColor) == 0) return false;
-        drawMesh(source, box, view, sink, threads);
-        return true;
-    }
     BorrowedBuffers borrowed;
     BlockBuffers& b = *borrowed;
     source.restart();

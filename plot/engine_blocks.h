@@ -86,9 +86,8 @@ void drawMesh(MeshSource& source, const BoundingBox& box, const ViewTransform& v
 
 // measureMesh, fitToScreen and drawMesh in one, for a source that names its rows by numbers below
 // `rows` (RowHandle::index): each point is projected once, and the projected points are kept from
-// the measuring to the drawing. A mesh of more than kKeptProjectedPoints is projected in each
-// pass instead, so that memory stays bounded. False, with nothing drawn, when the box does not
-// fit.
+// the measuring to the drawing, 16 bytes a point, so callers keep it to meshes of at most
+// kKeptProjectedPoints. False, with nothing drawn, when the box does not fit.
 bool plotHeld(MeshSource& source, size_t rows, const ViewTransform& view, PlotLimits limits,
               SegmentSink& sink, int threads);
 
