@@ -2,11 +2,14 @@
 #include "raster/output_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "raster/output_file_cleanup.h"
@@ -77,9 +80,22 @@ std::FILE* streamFor(OutputFiles::Output& output) {
     return stream;
 }
 
+// Straight from the kernel: std::random_device first asks the processor which random
+// instructions it has, and on a virtual machine every such question is a trip to the host.
+uint64_t seed() {
+    uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) {
+        return value;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+           static_cast<uint64_t>(getpid());
+}
+
 std::string randomSuffix() {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937_64 generator{std::random_device{}()};
+    static std::mt19937_64 generator{seed()};
     std::string suffix(6, 'X');
     for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
     return suffix;
