@@ -39,15 +39,23 @@ inline void drawSegment(const CanvasView& view, const Segment& s, uint8_t color)
 }
 // A row of a layer over the canvas row: the pixels that this batch wrote there, its stamp in the
 // high bits over the colour, or in a plane of its own.
-WIDE_VECTORS void mergePacked(uint8_t* __restrict out, const uint8_t* __restrict colors,
-                              size_t width, uint8_t stamp) {
+inline void mergePackedLoop(uint8_t* __restrict out, const uint8_t* __restrict colors, size_t width,
+                            uint8_t stamp) {
     for (size_t x = 0; x < width; ++x) {
         out[x] = colors[x] >> 4 == stamp ? static_cast<uint8_t>(colors[x] & 0x0F) : out[x];
     }
 }
-WIDE_VECTORS void mergePlanes(uint8_t* __restrict out, const uint8_t* __restrict colors,
-                              const uint8_t* __restrict stamps, size_t width, uint8_t stamp) {
+void mergePacked(uint8_t* __restrict out, const uint8_t* __restrict colors, size_t width,
+                 uint8_t stamp) {
+    return runWidest([&] { return mergePackedLoop(out, colors, width, stamp); });
+}
+inline void mergePlanesLoop(uint8_t* __restrict out, const uint8_t* __restrict colors,
+                            const uint8_t* __restrict stamps, size_t width, uint8_t stamp) {
     for (size_t x = 0; x < width; ++x) out[x] = stamps[x] == stamp ? colors[x] : out[x];
+}
+void mergePlanes(uint8_t* __restrict out, const uint8_t* __restrict colors,
+                 const uint8_t* __restrict stamps, size_t width, uint8_t stamp) {
+    return runWidest([&] { return mergePlanesLoop(out, colors, stamps, width, stamp); });
 }
 }  // namespace
 

@@ -20,8 +20,8 @@ bool isHole(double height) {
 
 // Projects the points of a stretch of a row, at most a chunk of them, into x[k] and y[k] for
 // column begin + k, holes too. Each coordinate is formed as projectPoint forms it.
-WIDE_VECTORS void projectRow(const RowPlace& place, const double* h, size_t begin, size_t end,
-                             const ViewTransform& view, double* x, double* y) {
+inline void projectRowLoop(const RowPlace& place, const double* h, size_t begin, size_t end,
+                           const ViewTransform& view, double* x, double* y) {
     const double m0 = view.matrix[0], m1 = view.matrix[1], m2 = view.matrix[2];
     const double m3 = view.matrix[3], m4 = view.matrix[4], m5 = view.matrix[5];
     const double m6 = view.matrix[6], m7 = view.matrix[7], m8 = view.matrix[8];
@@ -53,6 +53,10 @@ WIDE_VECTORS void projectRow(const RowPlace& place, const double* h, size_t begi
         x[k] = d * (a / b);
         y[k] = d * (c / b);
     }
+}
+void projectRow(const RowPlace& place, const double* h, size_t begin, size_t end,
+                const ViewTransform& view, double* x, double* y) {
+    return runWidest([&] { return projectRowLoop(place, h, begin, end, view, x, y); });
 }
 
 // The projected points of a whole mesh, kept from its measuring to its drawing: x and y of column
@@ -281,10 +285,10 @@ void planBlock(const DrawShape& shape, size_t n, bool haveCarried, BlockBuffers&
 // truncation, each formed as toScreen forms it; and whether every one lies within the int32
 // range, where truncateToInt16 is the int32 conversion's low bits (false for NaN). Counted in
 // the same loop rather than and-ed together: a sum the compiler takes a vector at a time.
-WIDE_VECTORS bool screenCoordinates(const BoundingBox& box, const double* __restrict h,
-                                    const double* __restrict px, const double* __restrict py,
-                                    size_t n, double* __restrict x, double* __restrict y,
-                                    double* __restrict z) {
+inline bool screenCoordinatesLoop(const BoundingBox& box, const double* __restrict h,
+                                  const double* __restrict px, const double* __restrict py,
+                                  size_t n, double* __restrict x, double* __restrict y,
+                                  double* __restrict z) {
     const double maxX = box.screenMaxX, maxY = box.screenMaxY, maxColor = box.screenMaxColor;
     const double xMin = box.xMin, yMin = box.yMin, zMin = box.zMin;
     const double xExtent = box.xExtent, yExtent = box.yExtent, zExtent = box.zExtent;
@@ -300,6 +304,11 @@ WIDE_VECTORS bool screenCoordinates(const BoundingBox& box, const double* __rest
                    (std::fabs(sz) < 2147483648.0 ? 0 : 1);
     }
     return outside == 0;
+}
+bool screenCoordinates(const BoundingBox& box, const double* __restrict h,
+                       const double* __restrict px, const double* __restrict py, size_t n,
+                       double* __restrict x, double* __restrict y, double* __restrict z) {
+    return runWidest([&] { return screenCoordinatesLoop(box, h, px, py, n, x, y, z); });
 }
 
 // The low 16 bits of a value, as truncateToInt16 keeps them.
@@ -397,7 +406,7 @@ size_t closeUp(const DrawShape& shape, size_t n, BlockBuffers& b) {
 namespace {
 // Whether every height of a stretch is finite and every projected coordinate a number: no holes,
 // nothing for sawNaN.
-WIDE_VECTORS bool allPlain(const double* h, const double* x, const double* y, size_t n) {
+inline bool allPlainLoop(const double* h, const double* x, const double* y, size_t n) {
     // Counted rather than and-ed together: a sum the compiler takes a vector at a time.
     int64_t odd = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -405,6 +414,9 @@ WIDE_VECTORS bool allPlain(const double* h, const double* x, const double* y, si
                (x[k] == x[k] ? 0 : 1) + (y[k] == y[k] ? 0 : 1);
     }
     return odd == 0;
+}
+bool allPlain(const double* h, const double* x, const double* y, size_t n) {
+    return runWidest([&] { return allPlainLoop(h, x, y, n); });
 }
 
 // Widens the box by a stretch of at most a chunk, as including its points one by one would, when

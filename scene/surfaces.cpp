@@ -54,7 +54,7 @@ namespace {
 constexpr double kEscapeSquare = 0x1.0000000000001p+2;
 constexpr size_t kLanes = 4;
 
-WIDE_VECTORS void countsFourAtATime(const double* xs, size_t count, double y, double* counts) {
+inline void countsFourAtATimeLoop(const double* xs, size_t count, double y, double* counts) {
     // Four points at a time, each lane doing the operations of mandelbrotCount in its order;
     // a lane that escaped stops counting, and the rest of its arithmetic is never read.
     using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
@@ -82,10 +82,11 @@ WIDE_VECTORS void countsFourAtATime(const double* xs, size_t count, double y, do
     }
     for (; i < count; ++i) counts[i] = mandelbrotCount(xs[i], y);
 }
+void countsFourAtATime(const double* xs, size_t count, double y, double* counts) {
+    return runWidest([&] { return countsFourAtATimeLoop(xs, count, y, counts); });
+}
 }  // namespace
 
-// The clones are made for a function of this file's own: some compilers name an exported one's
-// dispatcher apart from the function, which callers in other files then do not find.
 void mandelbrotCounts(const double* xs, size_t count, double y, double* counts) {
     countsFourAtATime(xs, count, y, counts);
 }
