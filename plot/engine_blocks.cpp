@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -419,6 +420,92 @@ bool allPlain(const double* h, const double* x, const double* y, size_t n) {
     return runWidest([&] { return allPlainLoop(h, x, y, n); });
 }
 
+inline bool isNegativeZero(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == uint64_t{1} << 63;
+}
+
+// Widens the box by points begin to n - 1, none of them NaN, as a box a lane of four running side
+// by side and then merged: the extremes are the same values in whatever order the points come,
+// and without NaN only 0 and -0 are equal values of other bits. So the lanes serve where no
+// coordinate, in the points or the box, is -0 or NaN; false, with the box untouched, otherwise.
+// Four coordinates side by side, and the comparisons of includePoint on each: a maximum kept
+// unless the value is not below it, a minimum replaced unless the value is above it.
+constexpr size_t kLanes = 4;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using LaneMask = int64_t __attribute__((vector_size(kLanes * sizeof(double))));
+inline void keepHigher(Lanes& kept, const Lanes& value) {
+    const LaneMask stays = kept > value;
+    kept = reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(kept) & stays) |
+                                   (reinterpret_cast<const LaneMask&>(value) & ~stays));
+}
+inline void keepLower(Lanes& kept, const Lanes& value) {
+    const LaneMask replaced = kept >= value;
+    kept = reinterpret_cast<Lanes>((reinterpret_cast<const LaneMask&>(value) & replaced) |
+                                   (reinterpret_cast<LaneMask>(kept) & ~replaced));
+}
+
+inline bool widenInLanesLoop(BoundingBox& box, const double* __restrict x,
+                             const double* __restrict y, const double* __restrict h, size_t begin,
+                             size_t n) {
+    const double start[6] = {box.xMax, box.xMin, box.yMax, box.yMin, box.zMax, box.zMin};
+    int64_t odd = 0;
+    for (const double v : start) odd += (v == v ? 0 : 1) + (isNegativeZero(v) ? 1 : 0);
+    // Counted rather than and-ed together: a sum the compiler takes a vector at a time.
+    for (size_t k = begin; k < n; ++k) {
+        odd += (isNegativeZero(x[k]) ? 1 : 0) + (isNegativeZero(y[k]) ? 1 : 0) +
+               (isNegativeZero(h[k]) ? 1 : 0);
+    }
+    if (odd != 0) return false;
+    Lanes xMax = {start[0], start[0], start[0], start[0]};
+    Lanes xMin = {start[1], start[1], start[1], start[1]};
+    Lanes yMax = {start[2], start[2], start[2], start[2]};
+    Lanes yMin = {start[3], start[3], start[3], start[3]};
+    Lanes zMax = {start[4], start[4], start[4], start[4]};
+    Lanes zMin = {start[5], start[5], start[5], start[5]};
+    size_t k = begin;
+    for (; k + kLanes <= n; k += kLanes) {
+        Lanes xs, ys, hs;
+        std::memcpy(&xs, x + k, sizeof xs);
+        std::memcpy(&ys, y + k, sizeof ys);
+        std::memcpy(&hs, h + k, sizeof hs);
+        keepHigher(xMax, xs), keepLower(xMin, xs);
+        keepHigher(yMax, ys), keepLower(yMin, ys);
+        keepHigher(zMax, hs), keepLower(zMin, hs);
+    }
+    double extremes[6] = {xMax[0], xMin[0], yMax[0], yMin[0], zMax[0], zMin[0]};
+    double& xHigh = extremes[0];
+    double& xLow = extremes[1];
+    double& yHigh = extremes[2];
+    double& yLow = extremes[3];
+    double& zHigh = extremes[4];
+    double& zLow = extremes[5];
+    for (size_t j = 1; j < kLanes; ++j) {
+        xHigh = xHigh > xMax[j] ? xHigh : xMax[j];
+        xLow = xLow >= xMin[j] ? xMin[j] : xLow;
+        yHigh = yHigh > yMax[j] ? yHigh : yMax[j];
+        yLow = yLow >= yMin[j] ? yMin[j] : yLow;
+        zHigh = zHigh > zMax[j] ? zHigh : zMax[j];
+        zLow = zLow >= zMin[j] ? zMin[j] : zLow;
+    }
+    for (; k < n; ++k) {
+        xHigh = xHigh > x[k] ? xHigh : x[k];
+        xLow = xLow >= x[k] ? x[k] : xLow;
+        yHigh = yHigh > y[k] ? yHigh : y[k];
+        yLow = yLow >= y[k] ? y[k] : yLow;
+        zHigh = zHigh > h[k] ? zHigh : h[k];
+        zLow = zLow >= h[k] ? h[k] : zLow;
+    }
+    box.xMax = xHigh, box.xMin = xLow, box.yMax = yHigh, box.yMin = yLow;
+    box.zMax = zHigh, box.zMin = zLow;
+    return true;
+}
+bool widenInLanes(BoundingBox& box, const double* __restrict x, const double* __restrict y,
+                  const double* __restrict h, size_t begin, size_t n) {
+    return runWidest([&] { return widenInLanesLoop(box, x, y, h, begin, n); });
+}
+
 // Widens the box by a stretch of at most a chunk, as including its points one by one would, when
 // its place is the source's own and none of its points is a hole or NaN (the usual stretch):
 // then every point is included and the comparisons of widenBox run without a branch. False,
@@ -437,6 +524,7 @@ bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row
     if (!allPlain(h, x, y, n)) return false;
     size_t k = 0;
     if (box.firstPoint != 0) includePoint(box, {x[k], y[k], h[k]}), ++k;
+    if (widenInLanes(box, x, y, h, k, n)) return true;
     double xMax = box.xMax, xMin = box.xMin, yMax = box.yMax, yMin = box.yMin;
     double zMax = box.zMax, zMin = box.zMin;
     for (; k < n; ++k) {

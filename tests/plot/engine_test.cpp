@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "plot/engine_blocks.h"
 #include "plot/passes.h"
@@ -482,22 +483,35 @@ private:
 TEST(Engine, MergesBoxesAsIncludingPointByPoint) {
     std::mt19937_64 random(99);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    // Heights whose lowest, then whose highest, value is a zero of either sign.
+    // Heights whose lowest, then whose highest, value is a zero of either sign (a rare one too,
+    // so that the last zero of a stretch lies anywhere in it), and heights of many ties without
+    // -0, which whole stretches compare four columns at a time.
     // Without NaN heights and with depths all positive (plain), no point is a hole or NaN, and
     // whole stretches are compared at once.
     const std::vector<double> valueSets[] = {{0.0, -0.0, 1.0, 0.5, nan},
                                              {0.0, -0.0, -1.0, nan},
                                              {0.0, -0.0, 1.0, 0.5},
-                                             {0.0, -0.0, -1.0}};
+                                             {0.0, -0.0, -1.0},
+                                             {0.0, -0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0},
+                                             {0.0, 1.0, 0.5, -1.0}};
     for (const std::vector<double>& values : valueSets) {
         const bool plain =
             std::none_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
-        for (const size_t columns : {size_t{3}, size_t{1500}}) {
+        // The last stretch of the last row decides a tie: meshes of a few rows give it many
+        // chances to fall anywhere among a stretch's columns.
+        for (const auto& [columns, rowCount] : {std::pair<size_t, size_t>{3, 60},
+                                                {1500, 60},
+                                                {1500, 1},
+                                                {1500, 2},
+                                                {1500, 3},
+                                                {1500, 5},
+                                                {1500, 8},
+                                                {1500, 13}}) {
             std::vector<double> xs;
             for (size_t i = 0; i < columns; ++i) {
                 xs.push_back(static_cast<double>(i % 7) - (plain ? -1.0 : 3.0));
             }
-            std::vector<std::vector<double>> rows(60, std::vector<double>(columns));
+            std::vector<std::vector<double>> rows(rowCount, std::vector<double>(columns));
             for (auto& row : rows) {
                 for (double& z : row) z = values[random() % values.size()];
             }
