@@ -53,33 +53,51 @@ namespace {
 // so comparing the sum with it escapes exactly where comparing the root with 2 does, NaN included.
 constexpr double kEscapeSquare = 0x1.0000000000001p+2;
 constexpr size_t kLanes = 4;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using Mask = int64_t __attribute__((vector_size(kLanes * sizeof(double))));
+
+// The counts of kGroups * 4 points from xs on, each lane doing the operations of mandelbrotCount
+// in its order; a lane that escaped stops counting, and the rest of its arithmetic is never
+// read. Groups side by side keep the processor busy while the steps of one wait on each other.
+template <size_t kGroups>
+inline void countGroups(const double* xs, double y, double* counts) {
+    const Lanes cRe = {y, y, y, y};
+    const Lanes one = {1.0, 1.0, 1.0, 1.0};
+    Lanes cIm[kGroups], re[kGroups], im[kGroups], n[kGroups];
+    Mask counting[kGroups];
+    for (size_t g = 0; g < kGroups; ++g) {
+        const double* x = xs + g * kLanes;
+        cIm[g] = Lanes{x[0], x[1], x[2], x[3]};
+        re[g] = cRe;
+        im[g] = cIm[g];
+        n[g] = Lanes{0.0, 0.0, 0.0, 0.0};
+        counting[g] = Mask{-1, -1, -1, -1};
+    }
+    for (int k = 0; k < 16; ++k) {
+        Mask any = {0, 0, 0, 0};
+        for (size_t g = 0; g < kGroups; ++g) {
+            const Lanes square = re[g] * re[g] + im[g] * im[g];
+            counting[g] &= ~(square > kEscapeSquare);
+            any |= counting[g];
+        }
+        if ((any[0] | any[1] | any[2] | any[3]) == 0) break;
+        for (size_t g = 0; g < kGroups; ++g) {
+            const Lanes squareRe = re[g] * re[g] - im[g] * im[g];
+            const Lanes squareIm = im[g] * re[g] + re[g] * im[g];
+            re[g] = squareRe + cRe;
+            im[g] = squareIm + cIm[g];
+            n[g] = n[g] + reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & counting[g]);
+        }
+    }
+    for (size_t g = 0; g < kGroups; ++g) {
+        for (size_t k = 0; k < kLanes; ++k) counts[g * kLanes + k] = n[g][k];
+    }
+}
 
 inline void countsFourAtATimeLoop(const double* xs, size_t count, double y, double* counts) {
-    // Four points at a time, each lane doing the operations of mandelbrotCount in its order;
-    // a lane that escaped stops counting, and the rest of its arithmetic is never read.
-    using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-    using Mask = int64_t __attribute__((vector_size(kLanes * sizeof(double))));
     size_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const Lanes cRe = {y, y, y, y};
-        const Lanes cIm = {xs[i], xs[i + 1], xs[i + 2], xs[i + 3]};
-        const Lanes one = {1.0, 1.0, 1.0, 1.0};
-        Lanes re = cRe;
-        Lanes im = cIm;
-        Lanes n = {0.0, 0.0, 0.0, 0.0};
-        Mask counting = {-1, -1, -1, -1};
-        for (int k = 0; k < 16; ++k) {
-            const Lanes square = re * re + im * im;
-            counting &= ~(square > kEscapeSquare);
-            if ((counting[0] | counting[1] | counting[2] | counting[3]) == 0) break;
-            const Lanes squareRe = re * re - im * im;
-            const Lanes squareIm = im * re + re * im;
-            re = squareRe + cRe;
-            im = squareIm + cIm;
-            n = n + reinterpret_cast<Lanes>(reinterpret_cast<Mask>(one) & counting);
-        }
-        for (size_t k = 0; k < kLanes; ++k) counts[i + k] = n[k];
-    }
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes) countGroups<2>(xs + i, y, counts + i);
+    for (; i + kLanes <= count; i += kLanes) countGroups<1>(xs + i, y, counts + i);
     for (; i < count; ++i) counts[i] = mandelbrotCount(xs[i], y);
 }
 void countsFourAtATime(const double* xs, size_t count, double y, double* counts) {

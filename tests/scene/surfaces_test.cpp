@@ -96,9 +96,9 @@ TEST(MandelbrotCount, ComparesTheSquareRootNotTheSquaredModulus) {
 }
 
 TEST(MandelbrotCount, ARowAtATimeGivesTheCountOfEveryPoint) {
-    // Rows of every length up to a few lanes past four, over the set and its edge; the points
-    // of the tests above, whose squared modulus rounds just above 4 or which escape at the
-    // sixteenth squaring; and values that are not numbers.
+    // Rows of every length up to a few lanes past two groups of four, over the set and its edge;
+    // the points of the tests above, whose squared modulus rounds just above 4 or which escape at
+    // the sixteenth squaring; and values that are not numbers, in a group of four and of eight.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<std::pair<std::vector<double>, double>> rows;
@@ -112,6 +112,7 @@ TEST(MandelbrotCount, ARowAtATimeGivesTheCountOfEveryPoint) {
     rows.push_back({{1.998951707464189, 0.0, 1.998951707464189, -1.998951707464189, 0.5},
                     0.06474620626727066});
     rows.push_back({{nan, 0.1, inf, -inf, 0.2, nan, 0.3}, 0.0});
+    rows.push_back({{0.1, nan, 1.998951707464189, inf, -inf, 0.2, nan, 0.3, 0.0, -inf, nan}, 0.0});
     rows.push_back({{0.1, 0.2, 0.3, 0.4, 0.5}, nan});
     for (const auto& [xs, y] : rows) {
         std::vector<double> counts(xs.size(), -1.0);
