@@ -78,7 +78,7 @@ await close();
 server.close();
 console.log(`page ${size}`);
 console.log(`interactive after load: median ${median(ready).toFixed(1)} ms, range ${range(ready)} over ${ready.length} loads (goal: 300 ms)`);
-console.log(`scene c 1920x1080, key to pixels (the key's event to putImageData done, in the key's handler or at the next animation frame): median ${median(keyToPixels).toFixed(2)} ms, range ${range(keyToPixels)}, ${keyToPixels.length} frames`);
+console.log(`scene c 1920x1080, key to pixels (the key's event to putImageData done, in the key's handler): median ${median(keyToPixels).toFixed(2)} ms, range ${range(keyToPixels)}, ${keyToPixels.length} frames`);
 console.log(`scene c 1920x1080, the frame's work (plan, draw, RGBA, putImageData): median ${median(work).toFixed(2)} ms, range ${range(work)} (goal: 8 ms)`);
 console.log(`scene c 1920x1080, the drawing alone (plan and draw in wasm, RGBA words): median ${median(draw).toFixed(2)} ms, range ${range(draw)}`);
 // A page from before the breakdown has none.
