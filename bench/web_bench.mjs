@@ -78,11 +78,11 @@ await close();
 server.close();
 console.log(`page ${size}`);
 console.log(`interactive after load: median ${median(ready).toFixed(1)} ms, range ${range(ready)} over ${ready.length} loads (goal: 300 ms)`);
-console.log(`scene c 1920x1080, key to pixels (the key's event to putImageData done, in the key's handler or at the next animation frame): median ${median(keyToPixels).toFixed(2)} ms, range ${range(keyToPixels)}, ${keyToPixels.length} frames`);
+console.log(`scene c 1920x1080, key to pixels (the key's event to putImageData done, in the key's handler): median ${median(keyToPixels).toFixed(2)} ms, range ${range(keyToPixels)}, ${keyToPixels.length} frames`);
 console.log(`scene c 1920x1080, the frame's work (plan, draw, RGBA, putImageData): median ${median(work).toFixed(2)} ms, range ${range(work)} (goal: 8 ms)`);
-console.log(`scene c 1920x1080, the drawing alone (plan and draw in wasm, RGBA words): median ${median(draw).toFixed(2)} ms, range ${range(draw)}`);
+console.log(`scene c 1920x1080, the drawing alone (plan and draw in wasm, and where the picture changed): median ${median(draw).toFixed(2)} ms, range ${range(draw)}`);
 // A page from before the breakdown has none.
-if (rgba.every(Number.isFinite)) console.log(`  of which the RGBA words: median ${median(rgba).toFixed(2)} ms, range ${range(rgba)}; putImageData after them: median ${median(put).toFixed(2)} ms, range ${range(put)} (the page's clock counts in steps of 0.1 ms)`);
+if (rgba.every(Number.isFinite)) console.log(`  the RGBA words (where the picture changed, in the drawing; the words, a band at a time before its putImageData): median ${median(rgba).toFixed(2)} ms, range ${range(rgba)}; putImageData of the bands: median ${median(put).toFixed(2)} ms, range ${range(put)} (the page's clock counts in steps of 0.1 ms)`);
 if (native.length) {
   console.log(`native frame (viewer_frame_bench 1920x1080, 1 thread): median ${median(native).toFixed(2)} ms, range ${range(native)}`);
   console.log(`ratio page work / native: ${(median(work) / median(native)).toFixed(2)} (goal: within 2); drawing alone / native: ${(median(draw) / median(native)).toFixed(2)}`);

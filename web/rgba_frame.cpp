@@ -1,6 +1,6 @@
-// RgbaFrame: 16 pixels at a time. A row's chunks of background are passed over from either end up
-// to its first and last chunk with colours; those between, and those the last picture had colours
-// in, are all converted, background or not: a test for each would cost more than converting it.
+// RgbaFrame: a row's chunks of 16 background pixels are passed over from either end up to its
+// first and last chunk with colours; a band's box is then converted whole, 16 pixels at a time,
+// background or not: a test for each chunk would cost more than converting it.
 #include "web/rgba_frame.h"
 
 #include <algorithm>
@@ -34,6 +34,11 @@ inline void sixteenWords(v128_t numbers, v128_t red, v128_t green, v128_t blue, 
     wasm_v128_store(out + 8, wasm_i16x8_shuffle(rgHigh, baHigh, 0, 8, 1, 9, 2, 10, 3, 11));
     wasm_v128_store(out + 12, wasm_i16x8_shuffle(rgHigh, baHigh, 4, 12, 5, 13, 6, 14, 7, 15));
 }
+
+PixelBox bandOf(int band, int width, int height) {
+    const int top = band * RgbaFrame::kBandRows;
+    return {0, top, width, std::min(height, top + RgbaFrame::kBandRows)};
+}
 }  // namespace
 
 PixelBox unite(const PixelBox& a, const PixelBox& b) {
@@ -43,14 +48,15 @@ PixelBox unite(const PixelBox& a, const PixelBox& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, int count) {
+void RgbaFrame::take(const Canvas& canvas, const PaletteColor* palette, int count) {
     std::array<uint32_t, 256> table;
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = wordOf(palette[i % static_cast<size_t>(count)]);
     const int width = canvas.width, height = canvas.height;
+    const int bands = (height + kBandRows - 1) / kBandRows;
     if (width != width_ || height != height_ || table != table_) {
-        // Every word is written below: the whole picture counts as the last one's box.
-        words_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        // Every band is rewritten whole: the last picture counts as inked everywhere.
+        words_.resize(static_cast<size_t>(width) * kBandRows);
         width_ = width;
         height_ = height;
         table_ = table;
@@ -65,49 +71,30 @@ PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, in
         red_ = wasm_v128_load(channels[0]);
         green_ = wasm_v128_load(channels[1]);
         blue_ = wasm_v128_load(channels[2]);
-        inked_ = {0, 0, width, height};
-        spans_.assign(static_cast<size_t>(height), Span{0, width / kChunk - 1});
+        inked_.resize(static_cast<size_t>(bands));
+        changed_.resize(static_cast<size_t>(bands));
+        for (int b = 0; b < bands; ++b) inked_[static_cast<size_t>(b)] = bandOf(b, width, height);
     }
     const int chunks = width / kChunk;
-    const v128_t low4 = wasm_i8x16_splat(0x0F);
     PixelBox ink{width, height, 0, 0};
-    int firstChunk = chunks, lastChunk = -1;  // over all rows
-
+    int firstChunk = chunks, lastChunk = -1;  // over the band's rows
     for (int y = 0; y < height; ++y) {
         const uint8_t* in =
             canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        uint32_t* out = words_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         const auto blank = [&](int c) {
             return !wasm_v128_any_true(wasm_v128_load(in + c * kChunk));
         };
-        // A row without colours has the span {chunks, -1}, which the spans around it contain.
-        Span now{0, -1};
-        while (now.first < chunks && blank(now.first)) ++now.first;
-        if (now.first < chunks) {
-            now.last = chunks - 1;
-            while (blank(now.last)) --now.last;
-        }
-        Span& was = spans_[static_cast<size_t>(y)];
-        const int from = std::min(now.first, was.first);
-        const int to = std::max(now.last, was.last);
-        was = now;
-        for (int c = from; c <= to; ++c) {
-            uint32_t* words = out + c * kChunk;
-            if (sixteen_) {
-                sixteenWords(wasm_v128_and(wasm_v128_load(in + c * kChunk), low4), red_, green_,
-                             blue_, words);
-            } else {
-                for (int i = 0; i < kChunk; ++i) words[i] = table_[in[c * kChunk + i]];
-            }
-        }
-        bool inkedRow = now.first <= now.last;
+        int first = 0;
+        while (first < chunks && blank(first)) ++first;
+        bool inkedRow = first < chunks;
         if (inkedRow) {
-            firstChunk = std::min(firstChunk, now.first);
-            lastChunk = std::max(lastChunk, now.last);
+            int last = chunks - 1;
+            while (blank(last)) --last;
+            firstChunk = std::min(firstChunk, first);
+            lastChunk = std::max(lastChunk, last);
         }
         // The columns past the last whole chunk, one by one.
         for (int x = chunks * kChunk; x < width; ++x) {
-            out[x] = table_[in[x]];
             if (in[x] != 0) {
                 inkedRow = true;
                 ink.left = std::min(ink.left, x);
@@ -118,13 +105,50 @@ PixelBox RgbaFrame::update(const Canvas& canvas, const PaletteColor* palette, in
             ink.top = std::min(ink.top, y);
             ink.bottom = y + 1;
         }
+        if ((y + 1) % kBandRows == 0 || y + 1 == height) {
+            if (firstChunk <= lastChunk) {
+                ink.left = std::min(ink.left, firstChunk * kChunk);
+                ink.right = std::max(ink.right, (lastChunk + 1) * kChunk);
+            }
+            if (ink.left >= ink.right || ink.top >= ink.bottom) ink = {};
+            const auto band = static_cast<size_t>(y / kBandRows);
+            changed_[band] = unite(changed_[band], unite(inked_[band], ink));
+            inked_[band] = ink;
+            ink = {width, height, 0, 0};
+            firstChunk = chunks;
+            lastChunk = -1;
+        }
     }
-    if (firstChunk <= lastChunk) {
-        ink.left = std::min(ink.left, firstChunk * kChunk);
-        ink.right = std::max(ink.right, (lastChunk + 1) * kChunk);
+}
+
+void RgbaFrame::shown() {
+    std::fill(changed_.begin(), changed_.end(), PixelBox{});
+}
+
+const uint32_t* RgbaFrame::words(const Canvas& canvas, int band, const PixelBox& box) {
+    const int width = canvas.width;
+    const int chunks = width / kChunk;
+    const v128_t low4 = wasm_i8x16_splat(0x0F);
+    // Whole chunks from the one holding the box's left column; those past the last whole chunk
+    // one by one.
+    const int from = box.left / kChunk;
+    const int to = std::min(chunks, (box.right + kChunk - 1) / kChunk);
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint8_t* in =
+            canvas.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint32_t* out =
+            words_.data() + static_cast<size_t>(y - band * kBandRows) * static_cast<size_t>(width);
+        for (int c = from; c < to; ++c) {
+            uint32_t* words = out + c * kChunk;
+            if (sixteen_) {
+                sixteenWords(wasm_v128_and(wasm_v128_load(in + c * kChunk), low4), red_, green_,
+                             blue_, words);
+            } else {
+                for (int i = 0; i < kChunk; ++i) words[i] = table_[in[c * kChunk + i]];
+            }
+        }
+        for (int x = std::max(box.left, chunks * kChunk); x < box.right; ++x)
+            out[x] = table_[in[x]];
     }
-    if (ink.left >= ink.right || ink.top >= ink.bottom) ink = {};
-    const PixelBox changed = unite(inked_, ink);
-    inked_ = ink;
-    return changed;
+    return words_.data();
 }

@@ -1,9 +1,11 @@
 // The viewer in a web page: the page hands in its arguments, keys, drags, wheel notches and
 // sizes; each frame is planned by the viewer's own controls, drawn by the same engine and turned
-// into RGBA pixels that the page shows with one reused ImageData, only where they changed.
+// into RGBA pixels, a band of rows at a time, that the page shows with one reused ImageData, only
+// where they changed.
 // Single-threaded: the engine runs every task on the calling thread.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,9 +34,9 @@ struct Page {
     std::vector<CanvasEvent> events;
     Canvas canvas;
     RgbaFrame rgba;
-    int changed[4] = {};  // the box the last web_frame changed: left, top, right, bottom
-    double rgbaMs = 0;    // the last picture's RGBA words took, for the benchmark
-    std::string text;     // the last string handed out
+    int box[4] = {};    // the last band box handed out: left, top, right, bottom
+    double rgbaMs = 0;  // the last picture's RGBA words took so far, for the benchmark
+    std::string text;   // the last string handed out
 };
 
 Page page;
@@ -138,7 +140,8 @@ EMSCRIPTEN_KEEPALIVE void web_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE int web_frame() {
     if (!page.loaded) return 0;
     int result = 0;
-    PixelBox changed;
+    page.rgba.shown();
+    page.rgbaMs = 0;
     std::vector<CanvasEvent> events;
     for (const CanvasEvent& event : page.events) {
         const bool quits = event.kind == CanvasEvent::Kind::key &&
@@ -157,9 +160,8 @@ EMSCRIPTEN_KEEPALIVE int web_frame() {
                 {
                     const double start = emscripten_get_now();
                     const FrameColors colors = frameColors(page.colors);
-                    changed =
-                        unite(changed, page.rgba.update(page.canvas, colors.palette, colors.count));
-                    page.rgbaMs = emscripten_get_now() - start;
+                    page.rgba.take(page.canvas, colors.palette, colors.count);
+                    page.rgbaMs += emscripten_get_now() - start;
                 }
                 page.drawn = true;
                 result |= 1;
@@ -175,19 +177,37 @@ EMSCRIPTEN_KEEPALIVE int web_frame() {
                 break;
         }
     }
-    page.changed[0] = changed.left;
-    page.changed[1] = changed.top;
-    page.changed[2] = changed.right;
-    page.changed[3] = changed.bottom;
     return result;
 }
 
-EMSCRIPTEN_KEEPALIVE const uint32_t* web_pixels() {
-    return page.rgba.words();
+// The bands of RgbaFrame::kBandRows rows from the top, and the box of pixels that the pictures of
+// the last web_frame changed in band `band`: left, top, right, bottom.
+EMSCRIPTEN_KEEPALIVE int web_bands() {
+    return page.rgba.bands();
 }
-// The box of pixels the pictures of the last web_frame changed: left, top, right, bottom.
-EMSCRIPTEN_KEEPALIVE const int* web_changed() {
-    return page.changed;
+EMSCRIPTEN_KEEPALIVE int web_band_rows() {
+    return RgbaFrame::kBandRows;
+}
+EMSCRIPTEN_KEEPALIVE const int* web_changed(int band) {
+    const PixelBox& box = page.rgba.changed(band);
+    page.box[0] = box.left;
+    page.box[1] = box.top;
+    page.box[2] = box.right;
+    page.box[3] = box.bottom;
+    return page.box;
+}
+// Band `band`'s words (RGBA, a row the canvas's width), made where it changed, or all of it when
+// `whole`; the next call reuses them.
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_pixels(int band, int whole) {
+    const double start = emscripten_get_now();
+    const int top = band * RgbaFrame::kBandRows;
+    const PixelBox box = whole != 0
+                             ? PixelBox{0, top, page.canvas.width,
+                                        std::min(page.canvas.height, top + RgbaFrame::kBandRows)}
+                             : page.rgba.changed(band);
+    const uint32_t* words = page.rgba.words(page.canvas, band, box);
+    page.rgbaMs += emscripten_get_now() - start;
+    return words;
 }
 EMSCRIPTEN_KEEPALIVE double web_rgba_ms() {
     return page.rgbaMs;
