@@ -89,6 +89,19 @@ void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
     reach = {first, last};
 }
 
+// The slopes of both halves of a solid cell, as drawHalf takes the corners; none for a half that
+// drawHalf leaves out.
+void halfSlopes(const ScreenMesh& mesh, uint32_t cell, float* slopes) {
+    Corner c[2][3];
+    corners(mesh, cell, c);
+    for (int half = 0; half < 2; ++half) {
+        const double area = edge(c[half][0], c[half][1], c[half][2].x, c[half][2].y);
+        slopes[half] = area != 0.0 && std::isfinite(area)
+                           ? static_cast<float>(planeSlope(c[half], area))
+                           : 0.0f;
+    }
+}
+
 // Halves at most this many pixel columns wide are tested across their whole width in every row:
 // working out where each row crosses them would cost more than the tests it saves.
 constexpr int kNarrow = 8;
@@ -100,8 +113,11 @@ struct RowTests {
 };
 
 template <bool kPositive>
-void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
-             uint32_t half, float slope, uint32_t* halves, DepthPlane* planes) {
+void drawRow(const RowTests given, const double corners[3], double inverse, int left, int right,
+             uint32_t half, uint32_t* halves, double* nears) {
+    // Copies, as the nearness written may alias whatever a double pointer reaches.
+    const RowTests t = given;
+    const double n[3] = {corners[0], corners[1], corners[2]};
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
@@ -120,12 +136,11 @@ void drawRow(const RowTests& t, const double n[3], double inverse, int left, int
         const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
         const uint32_t was = halves[px];
         // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-        const bool nearer = was == kNoHalf
-                                ? !std::isnan(near)
-                                : near > planes[px].near || (near == planes[px].near && half > was);
+        const bool nearer = was == kNoHalf ? !std::isnan(near)
+                                           : near > nears[px] || (near == nears[px] && half > was);
         if (nearer) {
             halves[px] = half;
-            planes[px] = {near, slope};
+            nears[px] = near;
         }
     }
 }
@@ -136,7 +151,7 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
     const Corner c[3] = {given[0], given[1], given[2]};
     const auto width = static_cast<size_t>(buffer.width);
     uint32_t* const halfRows = buffer.half.data();
-    DepthPlane* const planeRows = buffer.plane.data();
+    double* const nearRows = buffer.near.data();
     const double area = edge(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
     int top = 0, bottom = 0, first = 0, last = 0;
@@ -166,7 +181,6 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
     }
     const double n[3] = {c[0].near, c[1].near, c[2].near};
     const double inverse = 1.0 / area;
-    const auto slope = static_cast<float>(planeSlope(c, area));
     for (int py = top; py <= bottom; ++py) {
         const double y = py + 0.5;
         int left = first, right = last;
@@ -194,11 +208,11 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
                          (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
         const size_t row = static_cast<size_t>(py) * width;
         uint32_t* const halves = halfRows + row;
-        DepthPlane* const planes = planeRows + row;
+        double* const nears = nearRows + row;
         if (area > 0.0) {
-            drawRow<true>(t, n, inverse, left, right, half, slope, halves, planes);
+            drawRow<true>(t, n, inverse, left, right, half, halves, nears);
         } else {
-            drawRow<false>(t, n, inverse, left, right, half, slope, halves, planes);
+            drawRow<false>(t, n, inverse, left, right, half, halves, nears);
         }
     }
 }
@@ -209,7 +223,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
     buffer.half.resize(pixels);
-    buffer.plane.resize(pixels);
+    buffer.near.resize(pixels);
     if (mesh.height <= 0) return;
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
@@ -218,6 +232,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     // the threads.
     const size_t cellCount = mesh.cells.size();
     RawVector<std::pair<int, int>> reach(cellCount);
+    buffer.slope.resize(2 * cellCount);
     const size_t chunks = std::max<size_t>(
         1, std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
@@ -234,6 +249,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
             reach[i] = {0, -1};
             rowsOf(mesh, i, reach[i]);
             if (reach[i].first > reach[i].second) continue;
+            halfSlopes(mesh, static_cast<uint32_t>(i), &buffer.slope[2 * i]);
             ++step[reach[i].first];
             --step[reach[i].second + 1];
         }

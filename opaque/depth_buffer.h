@@ -10,24 +10,20 @@
 
 constexpr uint32_t kNoHalf = UINT32_MAX;
 
-// Where a half is nearest at a pixel centre: the nearness of the surface there and how fast the
-// half's nearness changes across one pixel (|d/dx| + |d/dy|), side by side, as every reader of
-// the one reads the other.
-struct DepthPlane {
-    double near;
-    float slope;
-};
-
 // What the buffer knows at each pixel centre, pixel (x, y) at y * width + x: the half that is
 // nearest there (cell * 2 + half), kNoHalf where no solid cell covers it; and where a half is,
-// its plane there, left unset elsewhere. The halves are kept apart from the planes, so that a
-// picture clears only them, and the readers that ask only for coverage read only them.
+// the nearness of the surface there, left unset elsewhere. The halves are kept apart from the
+// nearness, so that a picture clears only them, and the readers that ask only for coverage read
+// only them. How fast a half's nearness changes across one pixel (|d/dx| + |d/dy|) is the same
+// at all its pixels, so it is kept once a half (by half number), set for every half that covers
+// a pixel centre: at a pixel it would double the buffer.
 // Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {
     int width = 0, height = 0;
     RawVector<uint32_t> half;
-    RawVector<DepthPlane> plane;
+    RawVector<double> near;
+    RawVector<float> slope;
 };
 
 // Work on each band of rows the buffer is drawn in, done on the thread that drew the band once

@@ -38,9 +38,9 @@ bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel
     double t = s.length2 > 0.0 ? ((cx - s.ax) * s.dx + (cy - s.ay) * s.dy) / s.length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     const double near = s.near + t * s.rise;
-    const DepthPlane& plane = buffer.plane[at];
-    const double front = plane.near;
-    const double reach = kPixelReach * static_cast<double>(plane.slope) + 1e-12 * std::fabs(front);
+    const double front = buffer.near[at];
+    const double reach =
+        kPixelReach * static_cast<double>(buffer.slope[half]) + 1e-12 * std::fabs(front);
     return near >= front - reach;
 }
 
