@@ -238,11 +238,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
     std::vector<int32_t> steps(chunks * (height + 1),
                                0);  // chunk c's changes at row y: c * (height + 1) + y
-    parallelFor(chunks + (after != nullptr ? after->earlyTasks : 0), threads, [&](size_t chunk) {
-        if (chunk >= chunks) {
-            after->early(chunk - chunks);
-            return;
-        }
+    parallelFor(chunks, threads, [&](size_t chunk) {
         int32_t* step = &steps[chunk * (height + 1)];
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {

@@ -38,10 +38,6 @@ struct AfterBands {
     std::function<void()> counted;
     std::function<void(size_t task)> placing;
     std::function<void(size_t band, int rowBegin, int rowEnd)> drawn;
-    // Tasks of the caller's own, run beside the first pass, which reads only the vertices and
-    // the cells of the mesh.
-    size_t earlyTasks = 0;
-    std::function<void(size_t task)> early;
 };
 
 void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads,
