@@ -25,7 +25,20 @@ SightLine sightLine(const ScreenSegment& s, const ScreenVertex& a, const ScreenV
     return {a.x, a.y, dx, dy, dx * dx + dy * dy, a.near, b.near - a.near, {s.cells[0], s.cells[1]}};
 }
 
-bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel& p) {
+// The buffer's arrays, read once for the same reason.
+struct DepthView {
+    const uint32_t* half;
+    const double* near;
+    const float* slope;
+    int width, height;
+};
+
+DepthView viewOf(const DepthBuffer& buffer) {
+    return {buffer.half.data(), buffer.near.data(), buffer.slope.data(), buffer.width,
+            buffer.height};
+}
+
+bool pixelInSight(const DepthView& buffer, const SightLine& s, const LinePixel& p) {
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
@@ -44,7 +57,7 @@ bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel
     return near >= front - reach;
 }
 
-void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index,
+void segmentPieces(const ScreenMesh& mesh, const DepthView& buffer, uint32_t index,
                    const ScreenSegment& s, std::vector<LinePixel>& pixels,
                    std::vector<VisiblePiece>& out) {
     const ScreenVertex& a = mesh.vertices[s.from];
@@ -76,7 +89,7 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
 }
 
 // The segment's pixels in the rows that are in sight, painted in its ink.
-void paintInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, const ScreenSegment& s,
+void paintInSight(const ScreenMesh& mesh, const DepthView& buffer, const ScreenSegment& s,
                   int rowBegin, int rowEnd, std::vector<LinePixel>& pixels, uint8_t ink,
                   uint8_t* out, int width) {
     const ScreenVertex& a = mesh.vertices[s.from];
@@ -121,10 +134,11 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& r
         if (r >= count) return;
         std::vector<LinePixel> pixels;
         std::vector<VisiblePiece> found;
+        const DepthView depth = viewOf(buffer);
         found.swap(runs[r]);
         forEachSegment(mesh, r * kRun, std::min(segments, (r + 1) * kRun),
                        [&](size_t i, const ScreenSegment& s) {
-                           segmentPieces(mesh, buffer, static_cast<uint32_t>(i), s, pixels, found);
+                           segmentPieces(mesh, depth, static_cast<uint32_t>(i), s, pixels, found);
                        });
         found.swap(runs[r]);
     });
@@ -228,6 +242,7 @@ void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBan
     const int rowBegin = bands.start[band];
     const int rowEnd = bands.start[band + 1];
     std::vector<LinePixel> line;
+    const DepthView depth = viewOf(buffer);
     // The band's segments come in increasing numbers, so their rows are found going forward.
     size_t row = 0;
     ScreenSegment s{};
@@ -236,6 +251,6 @@ void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBan
         if (k == bands.first[band]) row = rowOfSegment(mesh, index);
         while (mesh.segmentRows[row + 1].first <= index) ++row;
         segmentOf(mesh, row, index, s);
-        paintInSight(mesh, buffer, s, rowBegin, rowEnd, line, inks[index], pixels, width);
+        paintInSight(mesh, depth, s, rowBegin, rowEnd, line, inks[index], pixels, width);
     }
 }
