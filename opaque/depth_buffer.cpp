@@ -11,97 +11,6 @@ namespace {
 // A band holds about this many rows where the threads are few, so that its rows stay in cache.
 constexpr int kBandRows = 32;
 
-struct Corner {
-    double x, y, near;
-};
-
-double edge(const Corner& a, const Corner& b, double x, double y) {
-    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-}
-
-// The corners of both halves of a cell, as halfCorner gives them.
-void corners(const ScreenMesh& mesh, uint32_t cell, Corner c[2][3]) {
-    const CellCorners at = cornersOf(mesh, cell);
-    for (int half = 0; half < 2; ++half) {
-        for (int i = 0; i < 3; ++i) {
-            const ScreenVertex& v = mesh.vertices[halfCorner(at, half, i)];
-            c[half][i] = {v.x, v.y, v.near};
-        }
-    }
-}
-
-// The rows of pixel centres between two picture heights, clipped to [low, high): from
-// ceil(top - 0.5) to floor(bottom - 0.5). The bounds are compared before they are rounded, and
-// rounded through an integer, as std::ceil and std::floor cost a long sequence each without the
-// instructions a baseline x86-64 build may not assume.
-void rowSpan(double top, double bottom, int low, int high, int& first, int& last) {
-    const double t = top - 0.5;
-    const double b = bottom - 0.5;
-    if (t <= low - 1.0) {
-        first = low;
-    } else if (t > high - 1.0) {
-        first = high;
-    } else {
-        const int i = static_cast<int>(t);
-        first = i + (t > i ? 1 : 0);
-    }
-    if (b >= high) {
-        last = high - 1;
-    } else if (b < low) {
-        last = low - 1;
-    } else {
-        const int i = static_cast<int>(b);
-        last = i - (b < i ? 1 : 0);
-    }
-}
-
-// |d/dx| + |d/dy| of the plane through the corners' nearness.
-double planeSlope(const Corner c[3], double area) {
-    const double gx = ((c[1].y - c[2].y) * c[0].near + (c[2].y - c[0].y) * c[1].near +
-                       (c[0].y - c[1].y) * c[2].near) /
-                      area;
-    const double gy = ((c[2].x - c[1].x) * c[0].near + (c[0].x - c[2].x) * c[1].near +
-                       (c[1].x - c[0].x) * c[2].near) /
-                      area;
-    return std::fabs(gx) + std::fabs(gy);
-}
-
-// The first and last row of pixel centres a solid cell may cover; an empty range (first > last)
-// for a cell that is not solid or lies off the picture.
-void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
-    const ScreenCell& cell = mesh.cells[i];
-    if (!cell.solid) return;
-    double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    double left = top, right = -top;
-    for (uint32_t c : cornersOf(mesh, i).corner) {
-        const ScreenVertex& v = mesh.vertices[c];
-        top = std::min(top, v.y);
-        bottom = std::max(bottom, v.y);
-        left = std::min(left, v.x);
-        right = std::max(right, v.x);
-    }
-    // Most cells of a fine mesh hold no pixel centre at all, and then neither half does.
-    int first = 0, last = 0;
-    rowSpan(left, right, 0, mesh.width, first, last);
-    if (first > last) return;
-    rowSpan(top, bottom, 0, mesh.height, first, last);
-    if (first > last) return;
-    reach = {first, last};
-}
-
-// The slopes of both halves of a solid cell, as drawHalf takes the corners; none for a half that
-// drawHalf leaves out.
-void halfSlopes(const ScreenMesh& mesh, uint32_t cell, float* slopes) {
-    Corner c[2][3];
-    corners(mesh, cell, c);
-    for (int half = 0; half < 2; ++half) {
-        const double area = edge(c[half][0], c[half][1], c[half][2].x, c[half][2].y);
-        slopes[half] = area != 0.0 && std::isfinite(area)
-                           ? static_cast<float>(planeSlope(c[half], area))
-                           : 0.0f;
-    }
-}
-
 // Halves at most this many pixel columns wide are tested across their whole width in every row:
 // working out where each row crosses them would cost more than the tests it saves.
 constexpr int kNarrow = 8;
@@ -152,13 +61,13 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
     const auto width = static_cast<size_t>(buffer.width);
     uint32_t* const halfRows = buffer.half.data();
     double* const nearRows = buffer.near.data();
-    const double area = edge(c[0], c[1], c[2].x, c[2].y);
+    const double area = edgeTest(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
     int top = 0, bottom = 0, first = 0, last = 0;
-    rowSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), rowBegin,
-            rowEnd, top, bottom);
-    rowSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), 0, buffer.width,
-            first, last);
+    centreSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), rowBegin,
+               rowEnd, top, bottom);
+    centreSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), 0,
+               buffer.width, first, last);
     // Most halves of a fine mesh hold no pixel centre at all.
     if (top > bottom || first > last) return;
     // Each edge's run across a row, worked out once for all the rows of a wide half.
@@ -200,7 +109,7 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
                 }
             }
             if (!(low <= high)) continue;
-            rowSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
+            centreSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
         }
         // edge(c[1], c[2]), edge(c[2], c[0]) and edge(c[0], c[1]) at the row.
         const RowTests t{(c[2].x - c[1].x) * (y - c[1].y), c[2].y - c[1].y, c[1].x,
@@ -228,11 +137,8 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
 
-    // The rows each solid cell reaches, and how many cells reach each row, in chunks of cells on
-    // the threads.
+    // How many cells reach each row, in chunks of cells on the threads.
     const size_t cellCount = mesh.cells.size();
-    RawVector<std::pair<int, int>> reach(cellCount);
-    buffer.slope.resize(2 * cellCount);
     const size_t chunks = std::max<size_t>(
         1, std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
@@ -242,12 +148,10 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         int32_t* step = &steps[chunk * (height + 1)];
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {
-            reach[i] = {0, -1};
-            rowsOf(mesh, i, reach[i]);
-            if (reach[i].first > reach[i].second) continue;
-            halfSlopes(mesh, static_cast<uint32_t>(i), &buffer.slope[2 * i]);
-            ++step[reach[i].first];
-            --step[reach[i].second + 1];
+            const ScreenCell& cell = mesh.cells[i];
+            if (cell.top > cell.bottom) continue;
+            ++step[cell.top];
+            --step[cell.bottom + 1];
         }
     });
     // Bands of rows taken by the threads in order, each a share of the work still to be taken
@@ -286,9 +190,10 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     // c * bandCount + b, so that the threads' chunks keep to cache lines of their own.
     std::vector<uint32_t> at(chunks * bandCount, 0);
     const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
-        if (reach[i].first > reach[i].second) return false;
-        first = bandOfRow[static_cast<size_t>(reach[i].first)];
-        last = bandOfRow[static_cast<size_t>(reach[i].second)];
+        const ScreenCell& cell = mesh.cells[i];
+        if (cell.top > cell.bottom) return false;
+        first = bandOfRow[static_cast<size_t>(cell.top)];
+        last = bandOfRow[static_cast<size_t>(cell.bottom)];
         return true;
     };
     parallelFor(chunks + extra, threads, [&](size_t chunk) {
@@ -332,7 +237,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     });
 
     // Each band cleared and drawn by one thread: its rows are then in that thread's cache. Only
-    // the halves are cleared: the nearness and slope are read only where a half is.
+    // the halves are cleared: the nearness is read only where a half is.
     const auto width = static_cast<size_t>(mesh.width);
     parallelFor(bandCount, threads, [&](size_t b) {
         const int rowBegin = bandStart[b];
@@ -342,7 +247,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             Corner c[2][3];
-            corners(mesh, listed[k], c);
+            halfCorners(mesh, listed[k], c);
             drawHalf(c[0], listed[k] * 2, rowBegin, rowEnd, buffer);
             drawHalf(c[1], listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
         }

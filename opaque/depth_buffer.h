@@ -14,16 +14,13 @@ constexpr uint32_t kNoHalf = UINT32_MAX;
 // nearest there (cell * 2 + half), kNoHalf where no solid cell covers it; and where a half is,
 // the nearness of the surface there, left unset elsewhere. The halves are kept apart from the
 // nearness, so that a picture clears only them, and the readers that ask only for coverage read
-// only them. How fast a half's nearness changes across one pixel (|d/dx| + |d/dy|) is the same
-// at all its pixels, so it is kept once a half (by half number), set for every half that covers
-// a pixel centre: at a pixel it would double the buffer.
+// only them. How fast the nearness changes across a pixel is the half's, kept by the mesh.
 // Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {
     int width = 0, height = 0;
     RawVector<uint32_t> half;
     RawVector<double> near;
-    RawVector<float> slope;
 };
 
 // Work on each band of rows the buffer is drawn in, done on the thread that drew the band once

@@ -33,8 +33,8 @@ struct DepthView {
     int width, height;
 };
 
-DepthView viewOf(const DepthBuffer& buffer) {
-    return {buffer.half.data(), buffer.near.data(), buffer.slope.data(), buffer.width,
+DepthView viewOf(const ScreenMesh& mesh, const DepthBuffer& buffer) {
+    return {buffer.half.data(), buffer.near.data(), mesh.slopes.data(), buffer.width,
             buffer.height};
 }
 
@@ -134,7 +134,7 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& r
         if (r >= count) return;
         std::vector<LinePixel> pixels;
         std::vector<VisiblePiece> found;
-        const DepthView depth = viewOf(buffer);
+        const DepthView depth = viewOf(mesh, buffer);
         found.swap(runs[r]);
         forEachSegment(mesh, r * kRun, std::min(segments, (r + 1) * kRun),
                        [&](size_t i, const ScreenSegment& s) {
@@ -242,7 +242,7 @@ void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBan
     const int rowBegin = bands.start[band];
     const int rowEnd = bands.start[band + 1];
     std::vector<LinePixel> line;
-    const DepthView depth = viewOf(buffer);
+    const DepthView depth = viewOf(mesh, buffer);
     // The band's segments come in increasing numbers, so their rows are found going forward.
     size_t row = 0;
     ScreenSegment s{};

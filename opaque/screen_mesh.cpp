@@ -42,6 +42,29 @@ ScreenVertex mapVertex(const KeptMesh& mesh, const VertexRow& row, size_t i, con
     return v;
 }
 
+// |d/dx| + |d/dy| of the plane through the corners' nearness.
+double planeSlope(const Corner c[3], double area) {
+    const double gx = ((c[1].y - c[2].y) * c[0].near + (c[2].y - c[0].y) * c[1].near +
+                       (c[0].y - c[1].y) * c[2].near) /
+                      area;
+    const double gy = ((c[2].x - c[1].x) * c[0].near + (c[0].x - c[2].x) * c[1].near +
+                       (c[1].x - c[0].x) * c[2].near) /
+                      area;
+    return std::fabs(gx) + std::fabs(gy);
+}
+
+// The slopes of both halves of a solid cell; none for a half whose area is zero or not finite,
+// which the depth buffer leaves out.
+void halfSlopes(const ScreenMesh& mesh, size_t cell, float* slopes) {
+    Corner c[2][3];
+    halfCorners(mesh, cell, c);
+    for (int half = 0; half < 2; ++half) {
+        const double area = edgeTest(c[half][0], c[half][1], c[half][2].x, c[half][2].y);
+        slopes[half] = area != 0.0 && std::isfinite(area)
+                           ? static_cast<float>(planeSlope(c[half], area))
+                           : 0.0f;
+    }
+}
 }  // namespace
 
 bool readsReversed(const ViewTransform& view) {
@@ -60,6 +83,7 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     out.ownStart.clear();
     out.aboveStart.clear();
     out.segmentRows.clear();
+    out.slopes.clear();
     out.width = out.height = 0;
     out.columns = 0;
     out.depthReversed = false;
@@ -107,18 +131,34 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
         first += (lead ? 1 : 0) + cellsPerRow * (above ? 2 : 1);
     }
     out.segmentRows.push_back({first, false, false, false});
+    out.slopes.resize(2 * drawn * cellsPerRow);
     parallelFor(drawn, threads, [&](size_t r) {
         const DrawnRow& row = mesh.drawnRows[r];
-        for (size_t i = 0; i < cellsPerRow; ++i) {
-            ScreenCell& cell = out.cells[r * cellsPerRow + i];
-            cell = {0, row.above >= 0};
+        for (size_t i = r * cellsPerRow; i < (r + 1) * cellsPerRow; ++i) {
+            ScreenCell& cell = out.cells[i];
+            bool solid = row.above >= 0;
             int16_t color = std::numeric_limits<int16_t>::max();
-            for (uint32_t c : cornersOf(out, r * cellsPerRow + i).corner) {
+            double top = std::numeric_limits<double>::infinity(), bottom = -top;
+            double left = top, right = -top;
+            for (uint32_t c : cornersOf(out, i).corner) {
                 const ScreenVertex& v = out.vertices[c];
-                cell.solid = cell.solid && !std::isnan(v.near);
+                solid = solid && !std::isnan(v.near);
                 color = std::min(color, v.color);
+                top = std::min(top, v.y);
+                bottom = std::max(bottom, v.y);
+                left = std::min(left, v.x);
+                right = std::max(right, v.x);
             }
-            cell.color = color;
+            cell = {color, 0, -1, solid};
+            if (!solid) continue;
+            int first = 0, last = 0;
+            centreSpan(left, right, 0, out.width, first, last);
+            if (first > last) continue;
+            centreSpan(top, bottom, 0, out.height, first, last);
+            if (first > last) continue;
+            cell.top = static_cast<int16_t>(first);
+            cell.bottom = static_cast<int16_t>(last);
+            halfSlopes(out, i, &out.slopes[2 * i]);
         }
     });
     return true;

@@ -38,7 +38,10 @@ struct ScreenVertex {
 // millions of cells.
 struct ScreenCell {
     int16_t color;  // the least colour number of its corners, as a line takes its ends' least
-    bool solid;     // every corner placed: neither a hole nor behind the eye
+    // The rows of pixel centres it may cover; none (top > bottom) where it is not solid or no
+    // pixel centre lies in the box round its corners, as for most cells of a fine mesh.
+    int16_t top, bottom;
+    bool solid;  // every corner placed: neither a hole nor behind the eye
 };
 
 // Corners P0 and P1 on a drawn row's own vertex row at columns i and i + 1, P2 and P3 on the
@@ -73,6 +76,9 @@ struct ScreenMesh {
     std::vector<uint32_t> ownStart, aboveStart;
     // One a drawn row, then one whose first is the number of segments.
     std::vector<SegmentRow> segmentRows;
+    // How fast each cell half's nearness changes across one pixel (|d/dx| + |d/dy|), by half
+    // number (cell * 2 + half), where the cell reaches a row.
+    RawVector<float> slopes;
     // The picture reads as seen from the side its upward direction points to: where that is not
     // the transform eye's side, the farther surface is the nearer for the reader.
     bool depthReversed = false;
@@ -147,4 +153,51 @@ inline CellCorners cornersOf(const ScreenMesh& mesh, size_t cell) {
 inline uint32_t halfCorner(const CellCorners& cell, int half, int i) {
     static constexpr int kCorners[2][3] = {{0, 1, 2}, {0, 2, 3}};
     return cell.corner[kCorners[half][i]];
+}
+
+// A corner of a cell half as the depth is drawn: its place in the picture and its nearness.
+struct Corner {
+    double x, y, near;
+};
+
+// The corners of both halves of a cell, as halfCorner gives them.
+inline void halfCorners(const ScreenMesh& mesh, size_t cell, Corner c[2][3]) {
+    const CellCorners at = cornersOf(mesh, cell);
+    for (int half = 0; half < 2; ++half) {
+        for (int i = 0; i < 3; ++i) {
+            const ScreenVertex& v = mesh.vertices[halfCorner(at, half, i)];
+            c[half][i] = {v.x, v.y, v.near};
+        }
+    }
+}
+
+// Which side of the line from a to b the point (x, y) lies on, times twice the area of the
+// triangle: at a half's third corner, its area.
+inline double edgeTest(const Corner& a, const Corner& b, double x, double y) {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+}
+
+// The pixel centres between two coordinates across rows or columns, clipped to [low, high): from
+// ceil(from - 0.5) to floor(to - 0.5). The bounds are compared before they are rounded, and
+// rounded through an integer, as std::ceil and std::floor cost a long sequence each without the
+// instructions a baseline x86-64 build may not assume.
+inline void centreSpan(double from, double to, int low, int high, int& first, int& last) {
+    const double t = from - 0.5;
+    const double b = to - 0.5;
+    if (t <= low - 1.0) {
+        first = low;
+    } else if (t > high - 1.0) {
+        first = high;
+    } else {
+        const int i = static_cast<int>(t);
+        first = i + (t > i ? 1 : 0);
+    }
+    if (b >= high) {
+        last = high - 1;
+    } else if (b < low) {
+        last = low - 1;
+    } else {
+        const int i = static_cast<int>(b);
+        last = i - (b < i ? 1 : 0);
+    }
 }
