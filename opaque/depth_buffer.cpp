@@ -21,6 +21,9 @@ struct RowTests {
     double r0, d0, a0, r1, d1, a1, r2, d2, a2;
 };
 
+// Two pixel centres' edge tests at once: each lane rounds exactly as one test alone would.
+using Pair = double __attribute__((vector_size(16)));
+
 template <bool kPositive>
 void drawRow(const RowTests given, const double corners[3], double inverse, int left, int right,
              uint32_t half, uint32_t* halves, double* nears) {
@@ -30,26 +33,30 @@ void drawRow(const RowTests given, const double corners[3], double inverse, int 
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
-    for (int px = left; px <= right; ++px) {
-        const double x = px + 0.5;
-        const double w0 = t.r0 - t.d0 * (x - t.a0);
-        const double w1 = t.r1 - t.d1 * (x - t.a1);
-        const double w2 = t.r2 - t.d2 * (x - t.a2);
-        const bool inside = kPositive ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
-                                      : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
-        if (!inside) {
-            if (entered) break;
-            continue;
-        }
-        entered = true;
-        const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
-        const uint32_t was = halves[px];
-        // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-        const bool nearer = was == kNoHalf ? !std::isnan(near)
-                                           : near > nears[px] || (near == nears[px] && half > was);
-        if (nearer) {
-            halves[px] = half;
-            nears[px] = near;
+    for (int px = left; px <= right; px += 2) {
+        const Pair x = {px + 0.5, px + 1.5};
+        const Pair w0 = t.r0 - t.d0 * (x - t.a0);
+        const Pair w1 = t.r1 - t.d1 * (x - t.a1);
+        const Pair w2 = t.r2 - t.d2 * (x - t.a2);
+        for (int lane = 0; lane < 2 && px + lane <= right; ++lane) {
+            const bool inside = kPositive ? (w0[lane] >= 0.0 && w1[lane] >= 0.0 && w2[lane] >= 0.0)
+                                          : (w0[lane] <= 0.0 && w1[lane] <= 0.0 && w2[lane] <= 0.0);
+            if (!inside) {
+                if (entered) return;
+                continue;
+            }
+            entered = true;
+            const int at = px + lane;
+            const double near = (w0[lane] * n[0] + w1[lane] * n[1] + w2[lane] * n[2]) * inverse;
+            const uint32_t was = halves[at];
+            // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
+            const bool nearer = was == kNoHalf
+                                    ? !std::isnan(near)
+                                    : near > nears[at] || (near == nears[at] && half > was);
+            if (nearer) {
+                halves[at] = half;
+                nears[at] = near;
+            }
         }
     }
 }
