@@ -11,84 +11,6 @@ namespace {
 // A band holds about this many rows where the threads are few, so that its rows stay in cache.
 constexpr int kBandRows = 32;
 
-struct Corner {
-    double x, y, near;
-};
-
-double edge(const Corner& a, const Corner& b, double x, double y) {
-    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-}
-
-// The corners of both halves of a cell, as halfCorner gives them.
-void corners(const ScreenMesh& mesh, uint32_t cell, Corner c[2][3]) {
-    const CellCorners at = cornersOf(mesh, cell);
-    for (int half = 0; half < 2; ++half) {
-        for (int i = 0; i < 3; ++i) {
-            const ScreenVertex& v = mesh.vertices[halfCorner(at, half, i)];
-            c[half][i] = {v.x, v.y, v.near};
-        }
-    }
-}
-
-// The rows of pixel centres between two picture heights, clipped to [low, high): from
-// ceil(top - 0.5) to floor(bottom - 0.5). The bounds are compared before they are rounded, and
-// rounded through an integer, as std::ceil and std::floor cost a long sequence each without the
-// instructions a baseline x86-64 build may not assume.
-void rowSpan(double top, double bottom, int low, int high, int& first, int& last) {
-    const double t = top - 0.5;
-    const double b = bottom - 0.5;
-    if (t <= low - 1.0) {
-        first = low;
-    } else if (t > high - 1.0) {
-        first = high;
-    } else {
-        const int i = static_cast<int>(t);
-        first = i + (t > i ? 1 : 0);
-    }
-    if (b >= high) {
-        last = high - 1;
-    } else if (b < low) {
-        last = low - 1;
-    } else {
-        const int i = static_cast<int>(b);
-        last = i - (b < i ? 1 : 0);
-    }
-}
-
-// |d/dx| + |d/dy| of the plane through the corners' nearness.
-double planeSlope(const Corner c[3], double area) {
-    const double gx = ((c[1].y - c[2].y) * c[0].near + (c[2].y - c[0].y) * c[1].near +
-                       (c[0].y - c[1].y) * c[2].near) /
-                      area;
-    const double gy = ((c[2].x - c[1].x) * c[0].near + (c[0].x - c[2].x) * c[1].near +
-                       (c[1].x - c[0].x) * c[2].near) /
-                      area;
-    return std::fabs(gx) + std::fabs(gy);
-}
-
-// The first and last row of pixel centres a solid cell may cover; an empty range (first > last)
-// for a cell that is not solid or lies off the picture.
-void rowsOf(const ScreenMesh& mesh, size_t i, std::pair<int, int>& reach) {
-    const ScreenCell& cell = mesh.cells[i];
-    if (!cell.solid) return;
-    double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    double left = top, right = -top;
-    for (uint32_t c : cornersOf(mesh, i).corner) {
-        const ScreenVertex& v = mesh.vertices[c];
-        top = std::min(top, v.y);
-        bottom = std::max(bottom, v.y);
-        left = std::min(left, v.x);
-        right = std::max(right, v.x);
-    }
-    // Most cells of a fine mesh hold no pixel centre at all, and then neither half does.
-    int first = 0, last = 0;
-    rowSpan(left, right, 0, mesh.width, first, last);
-    if (first > last) return;
-    rowSpan(top, bottom, 0, mesh.height, first, last);
-    if (first > last) return;
-    reach = {first, last};
-}
-
 // Halves at most this many pixel columns wide are tested across their whole width in every row:
 // working out where each row crosses them would cost more than the tests it saves.
 constexpr int kNarrow = 8;
@@ -99,33 +21,42 @@ struct RowTests {
     double r0, d0, a0, r1, d1, a1, r2, d2, a2;
 };
 
+// Two pixel centres' edge tests at once: each lane rounds exactly as one test alone would.
+using Pair = double __attribute__((vector_size(16)));
+
 template <bool kPositive>
-void drawRow(const RowTests& t, const double n[3], double inverse, int left, int right,
-             uint32_t half, float slope, uint32_t* halves, DepthPlane* planes) {
+void drawRow(const RowTests given, const double corners[3], double inverse, int left, int right,
+             uint32_t half, uint32_t* halves, double* nears) {
+    // Copies, as the nearness written may alias whatever a double pointer reaches.
+    const RowTests t = given;
+    const double n[3] = {corners[0], corners[1], corners[2]};
     // Each edge test is a monotone function of the column, even rounded, so the centres inside
     // form one run: the row ends where the run does.
     bool entered = false;
-    for (int px = left; px <= right; ++px) {
-        const double x = px + 0.5;
-        const double w0 = t.r0 - t.d0 * (x - t.a0);
-        const double w1 = t.r1 - t.d1 * (x - t.a1);
-        const double w2 = t.r2 - t.d2 * (x - t.a2);
-        const bool inside = kPositive ? (w0 >= 0.0 && w1 >= 0.0 && w2 >= 0.0)
-                                      : (w0 <= 0.0 && w1 <= 0.0 && w2 <= 0.0);
-        if (!inside) {
-            if (entered) break;
-            continue;
-        }
-        entered = true;
-        const double near = (w0 * n[0] + w1 * n[1] + w2 * n[2]) * inverse;
-        const uint32_t was = halves[px];
-        // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
-        const bool nearer = was == kNoHalf
-                                ? !std::isnan(near)
-                                : near > planes[px].near || (near == planes[px].near && half > was);
-        if (nearer) {
-            halves[px] = half;
-            planes[px] = {near, slope};
+    for (int px = left; px <= right; px += 2) {
+        const Pair x = {px + 0.5, px + 1.5};
+        const Pair w0 = t.r0 - t.d0 * (x - t.a0);
+        const Pair w1 = t.r1 - t.d1 * (x - t.a1);
+        const Pair w2 = t.r2 - t.d2 * (x - t.a2);
+        for (int lane = 0; lane < 2 && px + lane <= right; ++lane) {
+            const bool inside = kPositive ? (w0[lane] >= 0.0 && w1[lane] >= 0.0 && w2[lane] >= 0.0)
+                                          : (w0[lane] <= 0.0 && w1[lane] <= 0.0 && w2[lane] <= 0.0);
+            if (!inside) {
+                if (entered) return;
+                continue;
+            }
+            entered = true;
+            const int at = px + lane;
+            const double near = (w0[lane] * n[0] + w1[lane] * n[1] + w2[lane] * n[2]) * inverse;
+            const uint32_t was = halves[at];
+            // An empty pixel takes any nearness but NaN, as a nearness of -infinity there would.
+            const bool nearer = was == kNoHalf
+                                    ? !std::isnan(near)
+                                    : near > nears[at] || (near == nears[at] && half > was);
+            if (nearer) {
+                halves[at] = half;
+                nears[at] = near;
+            }
         }
     }
 }
@@ -136,14 +67,14 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
     const Corner c[3] = {given[0], given[1], given[2]};
     const auto width = static_cast<size_t>(buffer.width);
     uint32_t* const halfRows = buffer.half.data();
-    DepthPlane* const planeRows = buffer.plane.data();
-    const double area = edge(c[0], c[1], c[2].x, c[2].y);
+    double* const nearRows = buffer.near.data();
+    const double area = edgeTest(c[0], c[1], c[2].x, c[2].y);
     if (!(area != 0.0) || !std::isfinite(area)) return;
     int top = 0, bottom = 0, first = 0, last = 0;
-    rowSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), rowBegin,
-            rowEnd, top, bottom);
-    rowSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), 0, buffer.width,
-            first, last);
+    centreSpan(std::min({c[0].y, c[1].y, c[2].y}), std::max({c[0].y, c[1].y, c[2].y}), rowBegin,
+               rowEnd, top, bottom);
+    centreSpan(std::min({c[0].x, c[1].x, c[2].x}), std::max({c[0].x, c[1].x, c[2].x}), 0,
+               buffer.width, first, last);
     // Most halves of a fine mesh hold no pixel centre at all.
     if (top > bottom || first > last) return;
     // Each edge's run across a row, worked out once for all the rows of a wide half.
@@ -166,7 +97,6 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
     }
     const double n[3] = {c[0].near, c[1].near, c[2].near};
     const double inverse = 1.0 / area;
-    const auto slope = static_cast<float>(planeSlope(c, area));
     for (int py = top; py <= bottom; ++py) {
         const double y = py + 0.5;
         int left = first, right = last;
@@ -186,7 +116,7 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
                 }
             }
             if (!(low <= high)) continue;
-            rowSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
+            centreSpan(low - 1.0, high + 1.0, first, last + 1, left, right);
         }
         // edge(c[1], c[2]), edge(c[2], c[0]) and edge(c[0], c[1]) at the row.
         const RowTests t{(c[2].x - c[1].x) * (y - c[1].y), c[2].y - c[1].y, c[1].x,
@@ -194,11 +124,11 @@ void drawHalf(const Corner given[3], uint32_t half, int rowBegin, int rowEnd, De
                          (c[1].x - c[0].x) * (y - c[0].y), c[1].y - c[0].y, c[0].x};
         const size_t row = static_cast<size_t>(py) * width;
         uint32_t* const halves = halfRows + row;
-        DepthPlane* const planes = planeRows + row;
+        double* const nears = nearRows + row;
         if (area > 0.0) {
-            drawRow<true>(t, n, inverse, left, right, half, slope, halves, planes);
+            drawRow<true>(t, n, inverse, left, right, half, halves, nears);
         } else {
-            drawRow<false>(t, n, inverse, left, right, half, slope, halves, planes);
+            drawRow<false>(t, n, inverse, left, right, half, halves, nears);
         }
     }
 }
@@ -209,33 +139,26 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     buffer.height = mesh.height;
     const size_t pixels = static_cast<size_t>(mesh.width) * static_cast<size_t>(mesh.height);
     buffer.half.resize(pixels);
-    buffer.plane.resize(pixels);
+    buffer.near.resize(pixels);
     if (mesh.height <= 0) return;
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
 
-    // The rows each solid cell reaches, and how many cells reach each row, in chunks of cells on
-    // the threads.
+    // How many cells reach each row, in chunks of cells on the threads.
     const size_t cellCount = mesh.cells.size();
-    RawVector<std::pair<int, int>> reach(cellCount);
     const size_t chunks = std::max<size_t>(
         1, std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
     const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
     std::vector<int32_t> steps(chunks * (height + 1),
                                0);  // chunk c's changes at row y: c * (height + 1) + y
-    parallelFor(chunks + (after != nullptr ? after->earlyTasks : 0), threads, [&](size_t chunk) {
-        if (chunk >= chunks) {
-            after->early(chunk - chunks);
-            return;
-        }
+    parallelFor(chunks, threads, [&](size_t chunk) {
         int32_t* step = &steps[chunk * (height + 1)];
         const size_t end = chunkBegin(chunk + 1);
         for (size_t i = chunkBegin(chunk); i < end; ++i) {
-            reach[i] = {0, -1};
-            rowsOf(mesh, i, reach[i]);
-            if (reach[i].first > reach[i].second) continue;
-            ++step[reach[i].first];
-            --step[reach[i].second + 1];
+            const ScreenCell& cell = mesh.cells[i];
+            if (cell.top > cell.bottom) continue;
+            ++step[cell.top];
+            --step[cell.bottom + 1];
         }
     });
     // Bands of rows taken by the threads in order, each a share of the work still to be taken
@@ -274,9 +197,10 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     // c * bandCount + b, so that the threads' chunks keep to cache lines of their own.
     std::vector<uint32_t> at(chunks * bandCount, 0);
     const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
-        if (reach[i].first > reach[i].second) return false;
-        first = bandOfRow[static_cast<size_t>(reach[i].first)];
-        last = bandOfRow[static_cast<size_t>(reach[i].second)];
+        const ScreenCell& cell = mesh.cells[i];
+        if (cell.top > cell.bottom) return false;
+        first = bandOfRow[static_cast<size_t>(cell.top)];
+        last = bandOfRow[static_cast<size_t>(cell.bottom)];
         return true;
     };
     parallelFor(chunks + extra, threads, [&](size_t chunk) {
@@ -320,7 +244,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     });
 
     // Each band cleared and drawn by one thread: its rows are then in that thread's cache. Only
-    // the halves are cleared: the nearness and slope are read only where a half is.
+    // the halves are cleared: the nearness is read only where a half is.
     const auto width = static_cast<size_t>(mesh.width);
     parallelFor(bandCount, threads, [&](size_t b) {
         const int rowBegin = bandStart[b];
@@ -330,7 +254,7 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
         for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
             Corner c[2][3];
-            corners(mesh, listed[k], c);
+            halfCorners(mesh, listed[k], c);
             drawHalf(c[0], listed[k] * 2, rowBegin, rowEnd, buffer);
             drawHalf(c[1], listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
         }

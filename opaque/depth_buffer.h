@@ -10,24 +10,17 @@
 
 constexpr uint32_t kNoHalf = UINT32_MAX;
 
-// Where a half is nearest at a pixel centre: the nearness of the surface there and how fast the
-// half's nearness changes across one pixel (|d/dx| + |d/dy|), side by side, as every reader of
-// the one reads the other.
-struct DepthPlane {
-    double near;
-    float slope;
-};
-
 // What the buffer knows at each pixel centre, pixel (x, y) at y * width + x: the half that is
 // nearest there (cell * 2 + half), kNoHalf where no solid cell covers it; and where a half is,
-// its plane there, left unset elsewhere. The halves are kept apart from the planes, so that a
-// picture clears only them, and the readers that ask only for coverage read only them.
+// the nearness of the surface there, left unset elsewhere. The halves are kept apart from the
+// nearness, so that a picture clears only them, and the readers that ask only for coverage read
+// only them. How fast the nearness changes across a pixel is the half's, kept by the mesh.
 // Where halves tie, the one with the larger number is kept, so the buffer does not depend on the
 // order the halves are drawn in, nor on the threads.
 struct DepthBuffer {
     int width = 0, height = 0;
     RawVector<uint32_t> half;
-    RawVector<DepthPlane> plane;
+    RawVector<double> near;
 };
 
 // Work on each band of rows the buffer is drawn in, done on the thread that drew the band once
@@ -42,10 +35,6 @@ struct AfterBands {
     std::function<void()> counted;
     std::function<void(size_t task)> placing;
     std::function<void(size_t band, int rowBegin, int rowEnd)> drawn;
-    // Tasks of the caller's own, run beside the first pass, which reads only the vertices and
-    // the cells of the mesh.
-    size_t earlyTasks = 0;
-    std::function<void(size_t task)> early;
 };
 
 void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads,

@@ -25,7 +25,20 @@ SightLine sightLine(const ScreenSegment& s, const ScreenVertex& a, const ScreenV
     return {a.x, a.y, dx, dy, dx * dx + dy * dy, a.near, b.near - a.near, {s.cells[0], s.cells[1]}};
 }
 
-bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel& p) {
+// The buffer's arrays, read once for the same reason.
+struct DepthView {
+    const uint32_t* half;
+    const double* near;
+    const float* slope;
+    int width, height;
+};
+
+DepthView viewOf(const ScreenMesh& mesh, const DepthBuffer& buffer) {
+    return {buffer.half.data(), buffer.near.data(), mesh.slopes.data(), buffer.width,
+            buffer.height};
+}
+
+bool pixelInSight(const DepthView& buffer, const SightLine& s, const LinePixel& p) {
     if (p.x < 0 || p.y < 0 || p.x >= buffer.width || p.y >= buffer.height) return true;
     const size_t at =
         static_cast<size_t>(p.y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(p.x);
@@ -38,15 +51,15 @@ bool pixelInSight(const DepthBuffer& buffer, const SightLine& s, const LinePixel
     double t = s.length2 > 0.0 ? ((cx - s.ax) * s.dx + (cy - s.ay) * s.dy) / s.length2 : 0.0;
     t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     const double near = s.near + t * s.rise;
-    const DepthPlane& plane = buffer.plane[at];
-    const double front = plane.near;
-    const double reach = kPixelReach * static_cast<double>(plane.slope) + 1e-12 * std::fabs(front);
+    const double front = buffer.near[at];
+    const double reach =
+        kPixelReach * static_cast<double>(buffer.slope[half]) + 1e-12 * std::fabs(front);
     return near >= front - reach;
 }
 
-void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index,
-                   std::vector<LinePixel>& pixels, std::vector<VisiblePiece>& out) {
-    const ScreenSegment& s = mesh.segments[index];
+void segmentPieces(const ScreenMesh& mesh, const DepthView& buffer, uint32_t index,
+                   const ScreenSegment& s, std::vector<LinePixel>& pixels,
+                   std::vector<VisiblePiece>& out) {
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
     if (std::isnan(a.near) || std::isnan(b.near)) {
@@ -76,10 +89,9 @@ void segmentPieces(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t i
 }
 
 // The segment's pixels in the rows that are in sight, painted in its ink.
-void paintInSight(const ScreenMesh& mesh, const DepthBuffer& buffer, uint32_t index, int rowBegin,
-                  int rowEnd, std::vector<LinePixel>& pixels, uint8_t ink, uint8_t* out,
-                  int width) {
-    const ScreenSegment& s = mesh.segments[index];
+void paintInSight(const ScreenMesh& mesh, const DepthView& buffer, const ScreenSegment& s,
+                  int rowBegin, int rowEnd, std::vector<LinePixel>& pixels, uint8_t ink,
+                  uint8_t* out, int width) {
     const ScreenVertex& a = mesh.vertices[s.from];
     const ScreenVertex& b = mesh.vertices[s.to];
     const bool whole = std::isnan(a.near) || std::isnan(b.near);
@@ -108,7 +120,8 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer,
 }
 
 void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& runs, int threads) {
-    const size_t count = (mesh.segments.size() + kRun - 1) / kRun;
+    const size_t segments = segmentCount(mesh);
+    const size_t count = (segments + kRun - 1) / kRun;
     runs.resize(count);
     for (auto& run : runs) run.clear();
     // Neighbouring runs cover the same pixels, and the threads would take them side by side: so
@@ -121,11 +134,12 @@ void findVisible(const ScreenMesh& mesh, const DepthBuffer& buffer, PieceRuns& r
         if (r >= count) return;
         std::vector<LinePixel> pixels;
         std::vector<VisiblePiece> found;
+        const DepthView depth = viewOf(mesh, buffer);
         found.swap(runs[r]);
-        const size_t end = std::min(mesh.segments.size(), (r + 1) * kRun);
-        for (size_t i = r * kRun; i < end; ++i) {
-            segmentPieces(mesh, buffer, static_cast<uint32_t>(i), pixels, found);
-        }
+        forEachSegment(mesh, r * kRun, std::min(segments, (r + 1) * kRun),
+                       [&](size_t i, const ScreenSegment& s) {
+                           segmentPieces(mesh, depth, static_cast<uint32_t>(i), s, pixels, found);
+                       });
         found.swap(runs[r]);
     });
 }
@@ -143,9 +157,8 @@ size_t taskBegin(const SightBands& bands, size_t task) {
     return task * bands.segmentCount / bands.tasks;
 }
 
-bool bandsOf(const ScreenMesh& mesh, const SightBands& bands, size_t i, uint32_t& first,
-             uint32_t& last) {
-    const ScreenSegment& s = mesh.segments[i];
+bool bandsOf(const ScreenMesh& mesh, const SightBands& bands, const ScreenSegment& s,
+             uint32_t& first, uint32_t& last) {
     const int height = bands.start.back();
     const int a = mesh.vertices[s.from].py, b = mesh.vertices[s.to].py;
     const int top = std::max(std::min(a, b), 0), bottom = std::min(std::max(a, b), height - 1);
@@ -168,7 +181,7 @@ size_t planSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& 
             bands.bandOfRow[static_cast<size_t>(y)] = static_cast<uint32_t>(b);
         }
     }
-    bands.segmentCount = lines ? mesh.segments.size() : 0;
+    bands.segmentCount = lines ? segmentCount(mesh) : 0;
     bands.tasks = std::max<size_t>(
         1, std::min<size_t>((bands.segmentCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
     bands.at.assign(bands.tasks * bandCount, 0);
@@ -177,11 +190,13 @@ size_t planSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& 
 
 void countSegments(const ScreenMesh& mesh, SightBands& bands, size_t task) {
     const size_t bandCount = bands.start.size() - 1;
-    uint32_t first = 0, last = 0;
-    for (size_t i = taskBegin(bands, task); i < taskBegin(bands, task + 1); ++i) {
-        if (!bandsOf(mesh, bands, i, first, last)) continue;
-        for (uint32_t b = first; b <= last; ++b) ++bands.at[task * bandCount + b];
-    }
+    uint32_t* const at = &bands.at[task * bandCount];
+    forEachSegment(mesh, taskBegin(bands, task), taskBegin(bands, task + 1),
+                   [&](size_t, const ScreenSegment& s) {
+                       uint32_t first = 0, last = 0;
+                       if (!bandsOf(mesh, bands, s, first, last)) return;
+                       for (uint32_t b = first; b <= last; ++b) ++at[b];
+                   });
 }
 
 void sumSegments(SightBands& bands) {
@@ -202,13 +217,16 @@ void sumSegments(SightBands& bands) {
 
 void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task) {
     const size_t bandCount = bands.start.size() - 1;
-    uint32_t first = 0, last = 0;
-    for (size_t i = taskBegin(bands, task); i < taskBegin(bands, task + 1); ++i) {
-        if (!bandsOf(mesh, bands, i, first, last)) continue;
-        for (uint32_t b = first; b <= last; ++b) {
-            bands.listed[bands.at[task * bandCount + b]++] = static_cast<uint32_t>(i);
-        }
-    }
+    uint32_t* const at = &bands.at[task * bandCount];
+    uint32_t* const listed = bands.listed.data();
+    forEachSegment(mesh, taskBegin(bands, task), taskBegin(bands, task + 1),
+                   [&](size_t i, const ScreenSegment& s) {
+                       uint32_t first = 0, last = 0;
+                       if (!bandsOf(mesh, bands, s, first, last)) return;
+                       for (uint32_t b = first; b <= last; ++b) {
+                           listed[at[b]++] = static_cast<uint32_t>(i);
+                       }
+                   });
 }
 
 void listSegments(const ScreenMesh& mesh, bool lines, const std::vector<int>& start,
@@ -224,8 +242,15 @@ void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBan
     const int rowBegin = bands.start[band];
     const int rowEnd = bands.start[band + 1];
     std::vector<LinePixel> line;
+    const DepthView depth = viewOf(mesh, buffer);
+    // The band's segments come in increasing numbers, so their rows are found going forward.
+    size_t row = 0;
+    ScreenSegment s{};
     for (uint32_t k = bands.first[band]; k < bands.first[band + 1]; ++k) {
         const uint32_t index = bands.listed[k];
-        paintInSight(mesh, buffer, index, rowBegin, rowEnd, line, inks[index], pixels, width);
+        if (k == bands.first[band]) row = rowOfSegment(mesh, index);
+        while (mesh.segmentRows[row + 1].first <= index) ++row;
+        segmentOf(mesh, row, index, s);
+        paintInSight(mesh, depth, s, rowBegin, rowEnd, line, inks[index], pixels, width);
     }
 }

@@ -13,7 +13,7 @@
 // from the segment's first end, which are the pixels (x1, y1) and (x2, y2); `whole` when that is
 // every pixel of the segment.
 struct VisiblePiece {
-    uint32_t segment;
+    uint32_t segment;  // its number
     uint32_t first, last;
     int16_t x1, y1, x2, y2;
     bool whole;
@@ -63,8 +63,8 @@ void sumSegments(SightBands& bands);
 void placeSegments(const ScreenMesh& mesh, SightBands& bands, size_t task);
 
 // Paints the segments in sight in a band's rows of a picture `width` pixels wide, pixel (x, y)
-// at y * width + x, each in its ink (inks: one a segment): the band takes them in their order, so
-// each pixel is left in the ink of the last one in sight there, as drawing them one after another
-// would leave it. Bands apart can be painted by threads apart: no two write one pixel.
+// at y * width + x, each in its ink (inks: one a segment number): the band takes them in their
+// order, so each pixel is left in the ink of the last one in sight there, as drawing them one after
+// another would leave it. Bands apart can be painted by threads apart: no two write one pixel.
 void paintBand(const ScreenMesh& mesh, const DepthBuffer& buffer, const SightBands& bands,
                size_t band, const uint8_t* inks, uint8_t* pixels, int width);

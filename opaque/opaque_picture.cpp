@@ -28,23 +28,21 @@ int colorIndex(int color, int count) {
 }
 
 // The colour a segment is drawn in.
-int16_t segmentColor(const ScreenMesh& screen, uint32_t segment,
+int16_t segmentColor(const ScreenMesh& screen, const ScreenSegment& s,
                      const std::vector<int16_t>& contrast, int colorCount) {
-    const ScreenSegment& s = screen.segments[segment];
     const int16_t color = std::min(screen.vertices[s.from].color, screen.vertices[s.to].color);
     if (contrast.empty()) return color;
     return contrast[static_cast<size_t>(colorIndex(color, colorCount))];
 }
 
-// Each segment's ink, worked out once, not at each of its pixels: segments `begin` to `end`.
+// Each segment's ink, worked out once, not at each of its pixels: segments numbered `begin` to
+// before `end`.
 void segmentInks(const ScreenMesh& screen, const std::vector<int16_t>& contrast, int colorCount,
                  uint8_t mask, size_t begin, size_t end, RawVector<uint8_t>& inks) {
-    for (size_t i = begin; i < end; ++i) {
-        inks[i] =
-            static_cast<uint8_t>(static_cast<uint8_t>(segmentColor(screen, static_cast<uint32_t>(i),
-                                                                   contrast, colorCount)) &
-                                 mask);
-    }
+    forEachSegment(screen, begin, end, [&](size_t i, const ScreenSegment& s) {
+        inks[i] = static_cast<uint8_t>(
+            static_cast<uint8_t>(segmentColor(screen, s, contrast, colorCount)) & mask);
+    });
 }
 
 // With filling, every pixel in sight of a cell takes the nearest cell's colour, before the
@@ -131,14 +129,11 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     Canvas* const canvas = targets.canvas;
     // A band of the canvas is painted as soon as its rows of the depth buffer are final, by the
     // thread that drew them, where nothing goes onto the canvas before the surface and the
-    // canvas is the buffer's size; the segments are then written beside the cells' first pass,
-    // and listed and inked beside their listing.
+    // canvas is the buffer's size; the segments are then listed and inked beside the cells'
+    // listing.
     const bool banded = canvas != nullptr && style.behind == nullptr &&
                         canvas->width == frame.width && canvas->height == frame.height;
-    if (!(banded ? mapCells(mesh, view, limits, frame, screen, threads)
-                 : mapMesh(mesh, view, limits, frame, screen, threads))) {
-        return false;
-    }
+    if (!mapMesh(mesh, view, limits, frame, screen, threads)) return false;
     OpaqueScratch& scratch = lease.get();
     DepthBuffer& depth = scratch.depth;
     const bool lines = !style.fill || style.mesh;
@@ -155,7 +150,7 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     }
     const auto mask = static_cast<uint8_t>(limits.maxColor);
     RawVector<uint8_t> inks;
-    if (canvas != nullptr && lines) inks.resize(screen.segments.size());
+    if (canvas != nullptr && lines) inks.resize(segmentCount(screen));
     SightBands& bands = scratch.bands;
     const auto drawBand = [&](size_t b) {
         if (style.fill) fillRows(screen, depth, mask, bands.start[b], bands.start[b + 1], *canvas);
@@ -169,19 +164,16 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     };
     if (banded) {
         size_t tasks = 0;
-        const AfterBands after{[&](const std::vector<int>& start) {
-                                   return tasks =
-                                              planSegments(screen, lines, start, bands, threads);
-                               },
-                               [&](size_t task) {
-                                   countSegments(screen, bands, task);
-                                   inkPart(task, tasks);
-                               },
-                               [&]() { sumSegments(bands); },
-                               [&](size_t task) { placeSegments(screen, bands, task); },
-                               [&](size_t b, int, int) { drawBand(b); },
-                               mesh.drawnRows.size(),
-                               [&](size_t row) { writeSegments(mesh, screen, row); }};
+        const AfterBands after{
+            [&](const std::vector<int>& start) {
+                return tasks = planSegments(screen, lines, start, bands, threads);
+            },
+            [&](size_t task) {
+                countSegments(screen, bands, task);
+                inkPart(task, tasks);
+            },
+            [&]() { sumSegments(bands); }, [&](size_t task) { placeSegments(screen, bands, task); },
+            [&](size_t b, int, int) { drawBand(b); }};
         fillDepth(screen, depth, threads, &after);
     } else {
         fillDepth(screen, depth, threads);
@@ -207,8 +199,12 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
     std::vector<std::vector<Segment>> parts(runs.size());
     parallelFor(runs.size(), threads, [&](size_t r) {
         parts[r].reserve(runs[r].size());
+        size_t row = runs[r].empty() ? 0 : rowOfSegment(screen, runs[r].front().segment);
+        ScreenSegment s{};
         for (const VisiblePiece& piece : runs[r]) {
-            const int16_t color = segmentColor(screen, piece.segment, contrast, style.colorCount);
+            while (screen.segmentRows[row + 1].first <= piece.segment) ++row;
+            segmentOf(screen, row, piece.segment, s);
+            const int16_t color = segmentColor(screen, s, contrast, style.colorCount);
             parts[r].push_back({color, piece.x1, piece.y1, piece.x2, piece.y2});
         }
     });
@@ -220,12 +216,16 @@ bool drawOpaque(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limi
         }
         batch.clear();
     };
+    // The pieces come in increasing segment numbers, so their rows are found going forward.
+    size_t row = 0;
+    ScreenSegment s{};
     for (size_t r = 0; r < runs.size(); ++r) {
         for (size_t i = 0; i < runs[r].size(); ++i) {
             const VisiblePiece& piece = runs[r][i];
             const Segment& part = parts[r][i];
             if (targets.svg != nullptr) {
-                const ScreenSegment& s = screen.segments[piece.segment];
+                while (screen.segmentRows[row + 1].first <= piece.segment) ++row;
+                segmentOf(screen, row, piece.segment, s);
                 const ScreenVertex& a = screen.vertices[s.from];
                 const ScreenVertex& b = screen.vertices[s.to];
                 const Segment whole{part.color, a.px, a.py, b.px, b.py};

@@ -42,37 +42,27 @@ ScreenVertex mapVertex(const KeptMesh& mesh, const VertexRow& row, size_t i, con
     return v;
 }
 
-bool placed(const ScreenMesh& out, uint32_t from, uint32_t to) {
-    return !out.vertices[from].hole && !out.vertices[to].hole;
+// |d/dx| + |d/dy| of the plane through the corners' nearness.
+double planeSlope(const Corner c[3], double area) {
+    const double gx = ((c[1].y - c[2].y) * c[0].near + (c[2].y - c[0].y) * c[1].near +
+                       (c[0].y - c[1].y) * c[2].near) /
+                      area;
+    const double gy = ((c[2].x - c[1].x) * c[0].near + (c[0].x - c[2].x) * c[1].near +
+                       (c[1].x - c[0].x) * c[2].near) /
+                      area;
+    return std::fabs(gx) + std::fabs(gy);
 }
 
-// The engine's order: in each drawn row the leading column segment where there is one, then for
-// each cell the row segment and the column segment at its far side.
-template <typename Add>
-void rowSegments(const KeptMesh& mesh, const ScreenMesh& out, size_t r, Add&& add) {
-    const size_t columns = out.columns;
-    const size_t cellsPerRow = columns - 1;
-    const size_t drawn = mesh.drawnRows.size();
-    const auto cellAt = [&](size_t at, size_t i) -> int32_t {
-        if (at >= drawn || i >= cellsPerRow || mesh.drawnRows[at].above < 0) return -1;
-        return static_cast<int32_t>(at * cellsPerRow + i);
-    };
-    const DrawnRow& row = mesh.drawnRows[r];
-    const auto own = static_cast<uint32_t>(row.own * columns);
-    const bool hasAbove = row.above >= 0;
-    const auto above =
-        static_cast<uint32_t>(hasAbove ? static_cast<size_t>(row.above) * columns : 0);
-    // The row segment is also the far edge of the cells of the next drawn row, when that row
-    // stands on this one.
-    const bool nextOnThis = r + 1 < drawn && mesh.drawnRows[r + 1].above >= 0 &&
-                            static_cast<size_t>(mesh.drawnRows[r + 1].above) == row.own;
-    if (mesh.leadingColumn && hasAbove) add(above, own, cellAt(r, 0), -1);
-    for (size_t i = 0; i < cellsPerRow; ++i) {
-        const auto o = static_cast<uint32_t>(own + i);
-        add(o, o + 1, cellAt(r, i), nextOnThis ? cellAt(r + 1, i) : -1);
-        if (hasAbove) {
-            add(static_cast<uint32_t>(above + i + 1), o + 1, cellAt(r, i), cellAt(r, i + 1));
-        }
+// The slopes of both halves of a solid cell; none for a half whose area is zero or not finite,
+// which the depth buffer leaves out.
+void halfSlopes(const ScreenMesh& mesh, size_t cell, float* slopes) {
+    Corner c[2][3];
+    halfCorners(mesh, cell, c);
+    for (int half = 0; half < 2; ++half) {
+        const double area = edgeTest(c[half][0], c[half][1], c[half][2].x, c[half][2].y);
+        slopes[half] = area != 0.0 && std::isfinite(area)
+                           ? static_cast<float>(planeSlope(c[half], area))
+                           : 0.0f;
     }
 }
 }  // namespace
@@ -85,15 +75,15 @@ bool readsReversed(const ViewTransform& view) {
     return eyeBelow == upright;
 }
 
-bool mapCells(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
-              const PictureFrame& frame, ScreenMesh& out, int threads) {
+bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
+             const PictureFrame& frame, ScreenMesh& out, int threads) {
     // The vectors keep their room for the next picture.
     out.vertices.clear();
     out.cells.clear();
     out.ownStart.clear();
     out.aboveStart.clear();
-    out.segments.clear();
-    out.segmentStart.clear();
+    out.segmentRows.clear();
+    out.slopes.clear();
     out.width = out.height = 0;
     out.columns = 0;
     out.depthReversed = false;
@@ -125,50 +115,58 @@ bool mapCells(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits
     out.cells.resize(drawn * cellsPerRow);
     out.ownStart.resize(drawn);
     out.aboveStart.resize(drawn);
+    size_t first = 0;
     for (size_t r = 0; r < drawn; ++r) {
         const DrawnRow& row = mesh.drawnRows[r];
-        const size_t aboveRow = row.above >= 0 ? static_cast<size_t>(row.above) : row.own;
+        const bool above = row.above >= 0;
+        const size_t aboveRow = above ? static_cast<size_t>(row.above) : row.own;
         out.ownStart[r] = static_cast<uint32_t>(row.own * columns);
         out.aboveStart[r] = static_cast<uint32_t>(aboveRow * columns);
+        // The row segment is also the far edge of the cells of the next drawn row, when that row
+        // stands on this one.
+        const bool nextOnThis = r + 1 < drawn && mesh.drawnRows[r + 1].above >= 0 &&
+                                static_cast<size_t>(mesh.drawnRows[r + 1].above) == row.own;
+        const bool lead = mesh.leadingColumn && above;
+        out.segmentRows.push_back({first, lead, above, nextOnThis});
+        first += (lead ? 1 : 0) + cellsPerRow * (above ? 2 : 1);
     }
-    // Each drawn row's segments counted on the threads, to be written there in place.
-    std::vector<size_t>& first = out.segmentStart;
-    first.assign(drawn + 1, 0);
-    // Each drawn row's cells made, and its segments counted, in one task.
+    out.segmentRows.push_back({first, false, false, false});
+    out.slopes.resize(2 * drawn * cellsPerRow);
     parallelFor(drawn, threads, [&](size_t r) {
         const DrawnRow& row = mesh.drawnRows[r];
-        for (size_t i = 0; i < cellsPerRow; ++i) {
-            ScreenCell& cell = out.cells[r * cellsPerRow + i];
-            cell = {0, row.above >= 0};
+        for (size_t i = r * cellsPerRow; i < (r + 1) * cellsPerRow; ++i) {
+            ScreenCell& cell = out.cells[i];
+            bool solid = row.above >= 0;
             int16_t color = std::numeric_limits<int16_t>::max();
-            for (uint32_t c : cornersOf(out, r * cellsPerRow + i).corner) {
+            double top = std::numeric_limits<double>::infinity(), bottom = -top;
+            double left = top, right = -top;
+            for (uint32_t c : cornersOf(out, i).corner) {
                 const ScreenVertex& v = out.vertices[c];
-                cell.solid = cell.solid && !std::isnan(v.near);
+                solid = solid && !std::isnan(v.near);
                 color = std::min(color, v.color);
+                top = std::min(top, v.y);
+                bottom = std::max(bottom, v.y);
+                left = std::min(left, v.x);
+                right = std::max(right, v.x);
             }
-            cell.color = color;
+            cell = {color, 0, -1, solid};
+            if (!solid) continue;
+            int first = 0, last = 0;
+            centreSpan(left, right, 0, out.width, first, last);
+            if (first > last) continue;
+            centreSpan(top, bottom, 0, out.height, first, last);
+            if (first > last) continue;
+            cell.top = static_cast<int16_t>(first);
+            cell.bottom = static_cast<int16_t>(last);
+            halfSlopes(out, i, &out.slopes[2 * i]);
         }
-        size_t count = 0;
-        rowSegments(mesh, out, r, [&](uint32_t from, uint32_t to, int32_t, int32_t) {
-            count += placed(out, from, to) ? 1 : 0;
-        });
-        first[r + 1] = count;
     });
-    for (size_t r = 0; r < drawn; ++r) first[r + 1] += first[r];
-    out.segments.resize(first[drawn]);
     return true;
 }
 
-void writeSegments(const KeptMesh& mesh, ScreenMesh& out, size_t row) {
-    size_t at = out.segmentStart[row];
-    rowSegments(mesh, out, row, [&](uint32_t from, uint32_t to, int32_t a, int32_t b) {
-        if (placed(out, from, to)) out.segments[at++] = {from, to, {a, b}};
-    });
-}
-
-bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
-             const PictureFrame& frame, ScreenMesh& out, int threads) {
-    if (!mapCells(mesh, view, limits, frame, out, threads)) return false;
-    parallelFor(mesh.drawnRows.size(), threads, [&](size_t r) { writeSegments(mesh, out, r); });
-    return true;
+size_t rowOfSegment(const ScreenMesh& mesh, size_t number) {
+    const auto after =
+        std::upper_bound(mesh.segmentRows.begin(), mesh.segmentRows.end(), number,
+                         [](size_t n, const SegmentRow& row) { return n < row.first; });
+    return static_cast<size_t>(after - mesh.segmentRows.begin()) - 1;
 }

@@ -1,8 +1,9 @@
 // A kept mesh mapped to the screen for an opaque picture: each vertex's place in pixels, its
-// colour number and its nearness as the picture reads, the cells with their colours, and the
-// segments in the engine's drawing order.
+// colour number and its nearness as the picture reads, the cells with their colours, and how the
+// segments are numbered in the engine's drawing order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,7 +38,10 @@ struct ScreenVertex {
 // millions of cells.
 struct ScreenCell {
     int16_t color;  // the least colour number of its corners, as a line takes its ends' least
-    bool solid;     // every corner placed: neither a hole nor behind the eye
+    // The rows of pixel centres it may cover; none (top > bottom) where it is not solid or no
+    // pixel centre lies in the box round its corners, as for most cells of a fine mesh.
+    int16_t top, bottom;
+    bool solid;  // every corner placed: neither a hole nor behind the eye
 };
 
 // Corners P0 and P1 on a drawn row's own vertex row at columns i and i + 1, P2 and P3 on the
@@ -51,6 +55,17 @@ struct ScreenSegment {
     int32_t cells[2];   // the cells that have it as an edge, -1 for none
 };
 
+// A drawn row's segments are numbered in the engine's order, not kept: the leading column
+// segment where the row has one, then for each cell its row segment and, where the row has a row
+// above, the column segment at its far side. A segment with an end that is a hole keeps its
+// number but is left out, as the engine leaves it out.
+struct SegmentRow {
+    size_t first;     // the row's first segment number
+    bool lead;        // the row starts with the leading column segment
+    bool above;       // the row has a row above it, and so cells
+    bool nextOnThis;  // the next drawn row stands on this one: its cells share the row segments
+};
+
 struct ScreenMesh {
     int width = 0, height = 0;         // the picture, from the limits
     size_t columns = 0;                // vertices in a row
@@ -59,8 +74,11 @@ struct ScreenMesh {
     // For each drawn row, the vertex numbers of the first vertex of its own row and of the row
     // above it (its own where it has none).
     std::vector<uint32_t> ownStart, aboveStart;
-    RawVector<ScreenSegment> segments;  // the engine's segments in its order, holes left out
-    std::vector<size_t> segmentStart;   // each drawn row's first segment
+    // One a drawn row, then one whose first is the number of segments.
+    std::vector<SegmentRow> segmentRows;
+    // How fast each cell half's nearness changes across one pixel (|d/dx| + |d/dy|), by half
+    // number (cell * 2 + half), where the cell reaches a row.
+    RawVector<float> slopes;
     // The picture reads as seen from the side its upward direction points to: where that is not
     // the transform eye's side, the farther surface is the nearer for the reader.
     bool depthReversed = false;
@@ -75,12 +93,53 @@ bool readsReversed(const ViewTransform& view);
 bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
              const PictureFrame& frame, ScreenMesh& out, int threads);
 
-// The same in two steps, so that a caller can write the segments on the threads beside other
-// work: mapCells maps all but the segments, which are then written a drawn row at a time, every
-// row before anything reads them.
-bool mapCells(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
-              const PictureFrame& frame, ScreenMesh& out, int threads);
-void writeSegments(const KeptMesh& mesh, ScreenMesh& out, size_t row);
+// The numbers given to segments, those left out included.
+inline size_t segmentCount(const ScreenMesh& mesh) {
+    return mesh.segmentRows.empty() ? 0 : mesh.segmentRows.back().first;
+}
+
+// The drawn row that segment `number` belongs to.
+size_t rowOfSegment(const ScreenMesh& mesh, size_t number);
+
+// Segment `number` of drawn `row`; false where it is left out.
+inline bool segmentOf(const ScreenMesh& mesh, size_t row, size_t number, ScreenSegment& out) {
+    const SegmentRow& r = mesh.segmentRows[row];
+    const size_t perRow = mesh.columns - 1;
+    const uint32_t own = mesh.ownStart[row], above = mesh.aboveStart[row];
+    const auto cell = [&](bool has, size_t at, size_t i) {
+        return has && i < perRow ? static_cast<int32_t>(at * perRow + i) : -1;
+    };
+    size_t k = number - r.first;
+    if (r.lead && k == 0) {
+        out = {above, own, {cell(true, row, 0), -1}};
+    } else {
+        k -= r.lead ? 1 : 0;
+        const size_t i = r.above ? k / 2 : k;
+        const auto o = static_cast<uint32_t>(own + i);
+        if (r.above && k % 2 == 1) {
+            out = {static_cast<uint32_t>(above + i + 1),
+                   o + 1,
+                   {cell(true, row, i), cell(true, row, i + 1)}};
+        } else {
+            out = {o, o + 1, {cell(r.above, row, i), cell(r.nextOnThis, row + 1, i)}};
+        }
+    }
+    return !mesh.vertices[out.from].hole && !mesh.vertices[out.to].hole;
+}
+
+// Calls f(number, segment) for every segment numbered from `begin` to before `end` that is not
+// left out, in order.
+template <typename F>
+void forEachSegment(const ScreenMesh& mesh, size_t begin, size_t end, F&& f) {
+    if (begin >= end) return;
+    ScreenSegment s{};
+    for (size_t row = rowOfSegment(mesh, begin); begin < end; ++row) {
+        const size_t rowEnd = std::min(end, mesh.segmentRows[row + 1].first);
+        for (; begin < rowEnd; ++begin) {
+            if (segmentOf(mesh, row, begin, s)) f(begin, s);
+        }
+    }
+}
 
 inline CellCorners cornersOf(const ScreenMesh& mesh, size_t cell) {
     const size_t perRow = mesh.columns - 1;
@@ -94,4 +153,51 @@ inline CellCorners cornersOf(const ScreenMesh& mesh, size_t cell) {
 inline uint32_t halfCorner(const CellCorners& cell, int half, int i) {
     static constexpr int kCorners[2][3] = {{0, 1, 2}, {0, 2, 3}};
     return cell.corner[kCorners[half][i]];
+}
+
+// A corner of a cell half as the depth is drawn: its place in the picture and its nearness.
+struct Corner {
+    double x, y, near;
+};
+
+// The corners of both halves of a cell, as halfCorner gives them.
+inline void halfCorners(const ScreenMesh& mesh, size_t cell, Corner c[2][3]) {
+    const CellCorners at = cornersOf(mesh, cell);
+    for (int half = 0; half < 2; ++half) {
+        for (int i = 0; i < 3; ++i) {
+            const ScreenVertex& v = mesh.vertices[halfCorner(at, half, i)];
+            c[half][i] = {v.x, v.y, v.near};
+        }
+    }
+}
+
+// Which side of the line from a to b the point (x, y) lies on, times twice the area of the
+// triangle: at a half's third corner, its area.
+inline double edgeTest(const Corner& a, const Corner& b, double x, double y) {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+}
+
+// The pixel centres between two coordinates across rows or columns, clipped to [low, high): from
+// ceil(from - 0.5) to floor(to - 0.5). The bounds are compared before they are rounded, and
+// rounded through an integer, as std::ceil and std::floor cost a long sequence each without the
+// instructions a baseline x86-64 build may not assume.
+inline void centreSpan(double from, double to, int low, int high, int& first, int& last) {
+    const double t = from - 0.5;
+    const double b = to - 0.5;
+    if (t <= low - 1.0) {
+        first = low;
+    } else if (t > high - 1.0) {
+        first = high;
+    } else {
+        const int i = static_cast<int>(t);
+        first = i + (t > i ? 1 : 0);
+    }
+    if (b >= high) {
+        last = high - 1;
+    } else if (b < low) {
+        last = low - 1;
+    } else {
+        const int i = static_cast<int>(b);
+        last = i - (b < i ? 1 : 0);
+    }
 }

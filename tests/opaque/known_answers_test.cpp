@@ -2,7 +2,9 @@
 // the plain behind it, a bowl seen from the side shows its near half, a hole shows the far side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -28,7 +30,8 @@ struct Cut {
     ScreenMesh screen;
     DepthBuffer depth;
     std::vector<VisiblePiece> pieces;
-    std::vector<std::vector<bool>> seen;  // per segment, per pixel
+    std::vector<std::pair<uint32_t, ScreenSegment>> segments;  // numbered, those drawn
+    std::vector<std::vector<bool>> seen;                       // per segment number, per pixel
 };
 
 Cut cut(const KeptMesh& mesh, const ViewTransform& view) {
@@ -36,10 +39,12 @@ Cut cut(const KeptMesh& mesh, const ViewTransform& view) {
     EXPECT_TRUE(mapMesh(mesh, view, kLimits, PictureFrame{640, 480}, c.screen, 4));
     fillDepth(c.screen, c.depth, 4);
     findVisible(c.screen, c.depth, c.pieces, 4);
-    c.seen.resize(c.screen.segments.size());
+    forEachSegment(c.screen, 0, segmentCount(c.screen), [&](size_t i, const ScreenSegment& s) {
+        c.segments.emplace_back(static_cast<uint32_t>(i), s);
+    });
+    c.seen.resize(segmentCount(c.screen));
     std::vector<LinePixel> pixels;
-    for (size_t i = 0; i < c.screen.segments.size(); ++i) {
-        const ScreenSegment& s = c.screen.segments[i];
+    for (const auto& [i, s] : c.segments) {
         linePixels(c.screen.vertices[s.from].px, c.screen.vertices[s.from].py,
                    c.screen.vertices[s.to].px, c.screen.vertices[s.to].py, pixels);
         c.seen[i].assign(pixels.size(), false);
@@ -86,6 +91,44 @@ TEST(OpaqueKnownAnswers, APlaneHidesNothingFromAnyView) {
                     << i;
             }
         }
+    }
+}
+
+TEST(OpaqueKnownAnswers, TheNumberedSegmentsAreTheEnginesWithTheCellsTheyBound) {
+    const Plane plane;
+    const KeptMesh walked = keepSampled({&plane, {-3.0, 3.0, 0.1}, {-2.0, 2.0, 0.1}});
+    // A matrix draws its leading column; holes leave segments out, at the edges and inside.
+    const KeptMesh holed = keepMatrix(matrixOf(30, 20, -3, 3, -2, 2, [](double x, double y) {
+        const bool hole = (x < -2.5 && y > 1.5) || (std::fabs(x) < 0.5 && std::fabs(y) < 0.4);
+        return hole ? std::numeric_limits<double>::quiet_NaN() : x - y;
+    }));
+    const ViewTransform view = makeView(30, 200, 30, 60);
+    for (const KeptMesh* mesh : {&walked, &holed}) {
+        SegmentList engine;
+        plotKept(*mesh, view, kLimits, engine);
+        ScreenMesh screen;
+        ASSERT_TRUE(mapMesh(*mesh, view, kLimits, PictureFrame{640, 480}, screen, 3));
+        size_t k = 0, shared = 0;
+        forEachSegment(screen, 0, segmentCount(screen), [&](size_t, const ScreenSegment& s) {
+            ASSERT_LT(k, engine.segments.size());
+            const Segment& e = engine.segments[k++];
+            const ScreenVertex& a = screen.vertices[s.from];
+            const ScreenVertex& b = screen.vertices[s.to];
+            ASSERT_TRUE(a.px == e.x1 && a.py == e.y1 && b.px == e.x2 && b.py == e.y2) << k;
+            for (int32_t cell : s.cells) {
+                if (cell < 0) continue;
+                const CellCorners c = cornersOf(screen, static_cast<size_t>(cell));
+                const auto corner = [&](uint32_t v) {
+                    return std::find(std::begin(c.corner), std::end(c.corner), v) !=
+                           std::end(c.corner);
+                };
+                ASSERT_TRUE(corner(s.from) && corner(s.to)) << k;
+            }
+            shared += s.cells[0] >= 0 && s.cells[1] >= 0 ? 1 : 0;
+        });
+        EXPECT_EQ(k, engine.segments.size());
+        // Every inner edge bounds two cells.
+        EXPECT_GT(shared, engine.segments.size() / 2);
     }
 }
 
@@ -138,8 +181,7 @@ TEST(OpaqueKnownAnswers, ATallWallHidesExactlyThePlainBehindIt) {
         };
         size_t deepInside = 0, deepOutside = 0, wrong = 0;
         std::vector<LinePixel> pixels;
-        for (size_t i = 0; i < c.screen.segments.size(); ++i) {
-            const ScreenSegment& s = c.screen.segments[i];
+        for (const auto& [i, s] : c.segments) {
             // The plain's own segments: both ends low and neither on a wall cell.
             bool plain = true;
             for (uint32_t k : {s.from, s.to}) {
@@ -180,8 +222,7 @@ const ViewTransform kSide = makeView(0, 180, 0, 1000);  // level with the x-y pl
 // The share of pixels in sight of the segments whose ends both satisfy `where`.
 double shareSeen(const Cut& c, const KeptMesh& mesh, bool (*where)(double x, double y)) {
     size_t all = 0, seen = 0;
-    for (size_t i = 0; i < c.screen.segments.size(); ++i) {
-        const ScreenSegment& s = c.screen.segments[i];
+    for (const auto& [i, s] : c.segments) {
         bool in = true;
         for (uint32_t k : {s.from, s.to}) {
             in = in && where(mesh.xs[k % mesh.xs.size()], mesh.vertexRows[k / mesh.xs.size()].y);
@@ -225,7 +266,7 @@ TEST(OpaqueKnownAnswers, AHoleLetsTheFarSideShow) {
     EXPECT_LT(shareSeen(c, mesh, [](double x, double y) { return y >= 0.1 && std::fabs(x) > 0.5; }),
               0.03);
     // No segment reaches into the hole.
-    for (const ScreenSegment& s : c.screen.segments) {
+    for (const auto& [i, s] : c.segments) {
         for (uint32_t k : {s.from, s.to}) EXPECT_TRUE(std::isfinite(heightOf(mesh, k)));
     }
 }

@@ -196,7 +196,8 @@ Canvas piecePixels(const KeptMesh& mesh, const ViewTransform& view, bool hidden)
     Canvas c(kLimits.maxX + 1, kLimits.maxY + 1);
     std::vector<LinePixel> pixels;
     const auto paint = [&](uint32_t segment, size_t first, size_t last) {
-        const ScreenSegment& s = screen.segments[segment];
+        ScreenSegment s{};
+        ASSERT_TRUE(segmentOf(screen, rowOfSegment(screen, segment), segment, s));
         linePixels(screen.vertices[s.from].px, screen.vertices[s.from].py, screen.vertices[s.to].px,
                    screen.vertices[s.to].py, pixels);
         for (size_t k = first; k <= std::min(last, pixels.size() - 1); ++k) {
@@ -210,7 +211,9 @@ Canvas piecePixels(const KeptMesh& mesh, const ViewTransform& view, bool hidden)
     if (hidden) {
         for (const VisiblePiece& p : pieces) paint(p.segment, p.first, p.whole ? SIZE_MAX : p.last);
     } else {
-        for (uint32_t i = 0; i < screen.segments.size(); ++i) paint(i, 0, SIZE_MAX);
+        forEachSegment(screen, 0, segmentCount(screen), [&](size_t i, const ScreenSegment&) {
+            paint(static_cast<uint32_t>(i), 0, SIZE_MAX);
+        });
     }
     return c;
 }
