@@ -446,6 +446,24 @@ inline void keepLower(Lanes& kept, const Lanes& value) {
                                    (reinterpret_cast<LaneMask>(kept) & ~replaced));
 }
 
+// Points k to n included one after another, as includePoint would include points that are
+// neither holes nor NaN, without a branch.
+inline void widenPlain(BoundingBox& box, const double* __restrict x, const double* __restrict y,
+                       const double* __restrict h, size_t k, size_t n) {
+    double xMax = box.xMax, xMin = box.xMin, yMax = box.yMax, yMin = box.yMin;
+    double zMax = box.zMax, zMin = box.zMin;
+    for (; k < n; ++k) {
+        xMax = xMax > x[k] ? xMax : x[k];
+        xMin = xMin >= x[k] ? x[k] : xMin;
+        yMax = yMax > y[k] ? yMax : y[k];
+        yMin = yMin >= y[k] ? y[k] : yMin;
+        zMax = zMax > h[k] ? zMax : h[k];
+        zMin = zMin >= h[k] ? h[k] : zMin;
+    }
+    box.xMax = xMax, box.xMin = xMin, box.yMax = yMax, box.yMin = yMin;
+    box.zMax = zMax, box.zMin = zMin;
+}
+
 inline bool widenInLanesLoop(BoundingBox& box, const double* __restrict x,
                              const double* __restrict y, const double* __restrict h, size_t begin,
                              size_t n) {
@@ -489,16 +507,9 @@ inline bool widenInLanesLoop(BoundingBox& box, const double* __restrict x,
         zHigh = zHigh > zMax[j] ? zHigh : zMax[j];
         zLow = zLow >= zMin[j] ? zMin[j] : zLow;
     }
-    for (; k < n; ++k) {
-        xHigh = xHigh > x[k] ? xHigh : x[k];
-        xLow = xLow >= x[k] ? x[k] : xLow;
-        yHigh = yHigh > y[k] ? yHigh : y[k];
-        yLow = yLow >= y[k] ? y[k] : yLow;
-        zHigh = zHigh > h[k] ? zHigh : h[k];
-        zLow = zLow >= h[k] ? h[k] : zLow;
-    }
     box.xMax = xHigh, box.xMin = xLow, box.yMax = yHigh, box.yMin = yLow;
     box.zMax = zHigh, box.zMin = zLow;
+    widenPlain(box, x, y, h, k, n);
     return true;
 }
 bool widenInLanes(BoundingBox& box, const double* __restrict x, const double* __restrict y,
@@ -524,19 +535,7 @@ bool widenWhole(BoundingBox& box, const MeshSource& source, const RowHandle& row
     if (!allPlain(h, x, y, n)) return false;
     size_t k = 0;
     if (box.firstPoint != 0) includePoint(box, {x[k], y[k], h[k]}), ++k;
-    if (widenInLanes(box, x, y, h, k, n)) return true;
-    double xMax = box.xMax, xMin = box.xMin, yMax = box.yMax, yMin = box.yMin;
-    double zMax = box.zMax, zMin = box.zMin;
-    for (; k < n; ++k) {
-        xMax = xMax > x[k] ? xMax : x[k];
-        xMin = xMin >= x[k] ? x[k] : xMin;
-        yMax = yMax > y[k] ? yMax : y[k];
-        yMin = yMin >= y[k] ? y[k] : yMin;
-        zMax = zMax > h[k] ? zMax : h[k];
-        zMin = zMin >= h[k] ? h[k] : zMin;
-    }
-    box.xMax = xMax, box.xMin = xMin, box.yMax = yMax, box.yMin = yMin;
-    box.zMax = zMax, box.zMin = zMin;
+    if (!widenInLanes(box, x, y, h, k, n)) widenPlain(box, x, y, h, k, n);
     return true;
 }
 
