@@ -15,6 +15,14 @@ constexpr int kBandRows = 32;
 // working out where each row crosses them would cost more than the tests it saves.
 constexpr int kNarrow = 8;
 
+// Cells side by side in the mesh lie side by side in the picture: a band tests the rows that a
+// group of this many reaches before it tests the cells themselves.
+constexpr size_t kGroupCells = 32;
+
+struct RowSpan {
+    int16_t top, bottom;
+};
+
 // The three edge tests of a half at the pixel centres of one row: the terms that stay across the
 // row worked out once, each test still rounded exactly as edge() rounds it.
 struct RowTests {
@@ -144,25 +152,37 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
     const auto height = static_cast<size_t>(mesh.height);
     threads = std::max(threads, 1);
 
-    // How many cells reach each row, in chunks of cells on the threads.
+    // How many cells reach each row, in chunks of cells on the threads, and the rows that each
+    // group of kGroupCells cells reaches, so that a band finds its cells by their groups instead
+    // of from a listing of every cell in every band it reaches, whose megabyte would be fresh
+    // pages to fault.
     const size_t cellCount = mesh.cells.size();
+    const size_t groups = (cellCount + kGroupCells - 1) / kGroupCells;
     const size_t chunks = std::max<size_t>(
         1, std::min<size_t>((cellCount + 4095) / 4096, 4 * static_cast<size_t>(threads)));
-    const auto chunkBegin = [&](size_t chunk) { return chunk * cellCount / chunks; };
+    const auto chunkGroup = [&](size_t chunk) { return chunk * groups / chunks; };
     std::vector<int32_t> steps(chunks * (height + 1),
                                0);  // chunk c's changes at row y: c * (height + 1) + y
+    std::vector<RowSpan> groupRows(groups);
     parallelFor(chunks, threads, [&](size_t chunk) {
         int32_t* step = &steps[chunk * (height + 1)];
-        const size_t end = chunkBegin(chunk + 1);
-        for (size_t i = chunkBegin(chunk); i < end; ++i) {
-            const ScreenCell& cell = mesh.cells[i];
-            if (cell.top > cell.bottom) continue;
-            ++step[cell.top];
-            --step[cell.bottom + 1];
+        const size_t end = chunkGroup(chunk + 1);
+        for (size_t g = chunkGroup(chunk); g < end; ++g) {
+            RowSpan span{std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+            const size_t last = std::min(cellCount, (g + 1) * kGroupCells);
+            for (size_t i = g * kGroupCells; i < last; ++i) {
+                const ScreenCell& cell = mesh.cells[i];
+                if (cell.top > cell.bottom) continue;
+                ++step[cell.top];
+                --step[cell.bottom + 1];
+                span.top = std::min(span.top, cell.top);
+                span.bottom = std::max(span.bottom, cell.bottom);
+            }
+            groupRows[g] = span;
         }
     });
     // Bands of rows taken by the threads in order, each a share of the work still to be taken
-    // when it is: large at first, as a cell listed in two bands is set up twice, and ever
+    // when it is: large at first, as a cell that reaches two bands is set up twice, and ever
     // shorter, so that a thread held up by other work on the cores holds up the picture less.
     // No band is more than kBandRows rows' average, nor less than a 1/(6 threads) share of the
     // whole. The picture does not depend on the bands.
@@ -179,69 +199,24 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         return std::min(most, std::max(least, (all - taken) / (1.5 * threads)));
     };
     std::vector<int> bandStart{0};
-    std::vector<uint32_t> bandOfRow(height);
     double end = shareAt(0.0);
     for (size_t y = 0; y < height; ++y) {
         if (work[y] >= end && static_cast<int>(y) > bandStart.back()) {
             bandStart.push_back(static_cast<int>(y));
             end = work[y] + shareAt(work[y]);
         }
-        bandOfRow[y] = static_cast<uint32_t>(bandStart.size() - 1);
     }
     bandStart.push_back(mesh.height);
     const size_t bandCount = bandStart.size() - 1;
     const size_t extra = after != nullptr ? after->planned(bandStart) : 0;
 
-    // Each solid cell listed in every band its rows reach, in cell order: each chunk's share of a
-    // band placed after the earlier chunks' shares. Chunk c's first place in band b is at
-    // c * bandCount + b, so that the threads' chunks keep to cache lines of their own.
-    std::vector<uint32_t> at(chunks * bandCount, 0);
-    const auto bandsOf = [&](size_t i, uint32_t& first, uint32_t& last) {
-        const ScreenCell& cell = mesh.cells[i];
-        if (cell.top > cell.bottom) return false;
-        first = bandOfRow[static_cast<size_t>(cell.top)];
-        last = bandOfRow[static_cast<size_t>(cell.bottom)];
-        return true;
-    };
-    parallelFor(chunks + extra, threads, [&](size_t chunk) {
-        if (chunk >= chunks) {
-            after->counting(chunk - chunks);
-            return;
-        }
-        uint32_t first = 0, last = 0;
-        const size_t end = chunkBegin(chunk + 1);
-        for (size_t i = chunkBegin(chunk); i < end; ++i) {
-            if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) ++at[chunk * bandCount + b];
-        }
-    });
-    if (after != nullptr) after->counted();
-    std::vector<uint32_t> counts(bandCount + 1, 0);
-    uint32_t total = 0;
-    for (size_t b = 0; b < bandCount; ++b) {
-        counts[b] = total;
-        for (size_t c = 0; c < chunks; ++c) {
-            const uint32_t n = at[c * bandCount + b];
-            at[c * bandCount + b] = total;
-            total += n;
-        }
+    if (extra > 0) {
+        parallelFor(extra, threads, [&](size_t task) { after->counting(task); });
+        after->counted();
+        parallelFor(extra, threads, [&](size_t task) { after->placing(task); });
+    } else if (after != nullptr) {
+        after->counted();
     }
-    counts[bandCount] = total;
-    RawVector<uint32_t> listed(total);
-    parallelFor(chunks + extra, threads, [&](size_t chunk) {
-        if (chunk >= chunks) {
-            after->placing(chunk - chunks);
-            return;
-        }
-        uint32_t first = 0, last = 0;
-        const size_t end = chunkBegin(chunk + 1);
-        for (size_t i = chunkBegin(chunk); i < end; ++i) {
-            if (!bandsOf(i, first, last)) continue;
-            for (uint32_t b = first; b <= last; ++b) {
-                listed[at[chunk * bandCount + b]++] = static_cast<uint32_t>(i);
-            }
-        }
-    });
 
     // Each band cleared and drawn by one thread: its rows are then in that thread's cache. Only
     // the halves are cleared: the nearness is read only where a half is.
@@ -252,11 +227,21 @@ void fillDepth(const ScreenMesh& mesh, DepthBuffer& buffer, int threads, const A
         const auto begin = static_cast<ptrdiff_t>(static_cast<size_t>(rowBegin) * width);
         const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(rowEnd) * width);
         std::fill(buffer.half.begin() + begin, buffer.half.begin() + end, kNoHalf);
-        for (uint32_t k = counts[b]; k < counts[b + 1]; ++k) {
-            Corner c[2][3];
-            halfCorners(mesh, listed[k], c);
-            drawHalf(c[0], listed[k] * 2, rowBegin, rowEnd, buffer);
-            drawHalf(c[1], listed[k] * 2 + 1, rowBegin, rowEnd, buffer);
+        // The band's cells in cell order, as the buffer does not depend on the order anyway.
+        for (size_t g = 0; g < groups; ++g) {
+            if (groupRows[g].top >= rowEnd || groupRows[g].bottom < rowBegin) continue;
+            const size_t last = std::min(cellCount, (g + 1) * kGroupCells);
+            for (size_t i = g * kGroupCells; i < last; ++i) {
+                const ScreenCell& cell = mesh.cells[i];
+                if (cell.top > cell.bottom || cell.top >= rowEnd || cell.bottom < rowBegin) {
+                    continue;
+                }
+                Corner c[2][3];
+                halfCorners(mesh, i, c);
+                const auto half = static_cast<uint32_t>(i * 2);
+                drawHalf(c[0], half, rowBegin, rowEnd, buffer);
+                drawHalf(c[1], half + 1, rowBegin, rowEnd, buffer);
+            }
         }
         if (after != nullptr) after->drawn(b, rowBegin, rowEnd);
     });

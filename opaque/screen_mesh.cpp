@@ -65,6 +65,39 @@ void halfSlopes(const ScreenMesh& mesh, size_t cell, float* slopes) {
                            : 0.0f;
     }
 }
+
+// The cells of drawn row r: their colours, the rows of pixel centres they may cover and their
+// halves' slopes.
+void mapCells(const KeptMesh& mesh, ScreenMesh& out, size_t r) {
+    const DrawnRow& row = mesh.drawnRows[r];
+    const size_t cellsPerRow = out.columns - 1;
+    for (size_t i = r * cellsPerRow; i < (r + 1) * cellsPerRow; ++i) {
+        ScreenCell& cell = out.cells[i];
+        bool solid = row.above >= 0;
+        int16_t color = std::numeric_limits<int16_t>::max();
+        double top = std::numeric_limits<double>::infinity(), bottom = -top;
+        double left = top, right = -top;
+        for (uint32_t c : cornersOf(out, i).corner) {
+            const ScreenVertex& v = out.vertices[c];
+            solid = solid && !std::isnan(v.near);
+            color = std::min(color, v.color);
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+        }
+        cell = {color, 0, -1, solid};
+        if (!solid) continue;
+        int first = 0, last = 0;
+        centreSpan(left, right, 0, out.width, first, last);
+        if (first > last) continue;
+        centreSpan(top, bottom, 0, out.height, first, last);
+        if (first > last) continue;
+        cell.top = static_cast<int16_t>(first);
+        cell.bottom = static_cast<int16_t>(last);
+        halfSlopes(out, i, &out.slopes[2 * i]);
+    }
+}
 }  // namespace
 
 bool readsReversed(const ViewTransform& view) {
@@ -102,16 +135,31 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     out.eyeX = 0.0 - view.eyeOffset.x;
     out.eyeY = 0.0 - view.eyeOffset.y;
     const size_t columns = out.columns;
-    out.vertices.resize(mesh.vertexRows.size() * columns);
-    parallelFor(mesh.vertexRows.size(), threads, [&](size_t r) {
-        for (size_t i = 0; i < columns; ++i) {
-            out.vertices[r * columns + i] =
-                mapVertex(mesh, mesh.vertexRows[r], i, box, view, frame, out.depthReversed);
+    // Fresh pages fault as they are first written, and threads that take rows one by one fault
+    // pages side by side, under one page-table lock, waiting on one another there: so where the
+    // arrays are fresh, each thread writes one stretch of rows of its own. Kept arrays are
+    // written row by row, which keeps the threads even.
+    threads = threadCount(threads);
+    const auto blocksOf = [&](size_t rows, bool fresh) {
+        return fresh ? std::max<size_t>(1, std::min(rows, static_cast<size_t>(threads))) : rows;
+    };
+    const size_t vertexRows = mesh.vertexRows.size();
+    const size_t vertexBlocks =
+        blocksOf(vertexRows, out.vertices.capacity() < vertexRows * columns);
+    out.vertices.resize(vertexRows * columns);
+    parallelFor(vertexBlocks, threads, [&](size_t block) {
+        const size_t end = (block + 1) * vertexRows / vertexBlocks;
+        for (size_t r = block * vertexRows / vertexBlocks; r < end; ++r) {
+            for (size_t i = 0; i < columns; ++i) {
+                out.vertices[r * columns + i] =
+                    mapVertex(mesh, mesh.vertexRows[r], i, box, view, frame, out.depthReversed);
+            }
         }
     });
 
     const size_t cellsPerRow = columns - 1;
     const size_t drawn = mesh.drawnRows.size();
+    const bool freshCells = out.cells.capacity() < drawn * cellsPerRow;
     out.cells.resize(drawn * cellsPerRow);
     out.ownStart.resize(drawn);
     out.aboveStart.resize(drawn);
@@ -132,33 +180,11 @@ bool mapMesh(const KeptMesh& mesh, const ViewTransform& view, PlotLimits limits,
     }
     out.segmentRows.push_back({first, false, false, false});
     out.slopes.resize(2 * drawn * cellsPerRow);
-    parallelFor(drawn, threads, [&](size_t r) {
-        const DrawnRow& row = mesh.drawnRows[r];
-        for (size_t i = r * cellsPerRow; i < (r + 1) * cellsPerRow; ++i) {
-            ScreenCell& cell = out.cells[i];
-            bool solid = row.above >= 0;
-            int16_t color = std::numeric_limits<int16_t>::max();
-            double top = std::numeric_limits<double>::infinity(), bottom = -top;
-            double left = top, right = -top;
-            for (uint32_t c : cornersOf(out, i).corner) {
-                const ScreenVertex& v = out.vertices[c];
-                solid = solid && !std::isnan(v.near);
-                color = std::min(color, v.color);
-                top = std::min(top, v.y);
-                bottom = std::max(bottom, v.y);
-                left = std::min(left, v.x);
-                right = std::max(right, v.x);
-            }
-            cell = {color, 0, -1, solid};
-            if (!solid) continue;
-            int first = 0, last = 0;
-            centreSpan(left, right, 0, out.width, first, last);
-            if (first > last) continue;
-            centreSpan(top, bottom, 0, out.height, first, last);
-            if (first > last) continue;
-            cell.top = static_cast<int16_t>(first);
-            cell.bottom = static_cast<int16_t>(last);
-            halfSlopes(out, i, &out.slopes[2 * i]);
+    const size_t cellBlocks = blocksOf(drawn, freshCells);
+    parallelFor(cellBlocks, threads, [&](size_t block) {
+        const size_t end = (block + 1) * drawn / cellBlocks;
+        for (size_t r = block * drawn / cellBlocks; r < end; ++r) {
+            mapCells(mesh, out, r);
         }
     });
     return true;
