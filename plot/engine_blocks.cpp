@@ -492,23 +492,16 @@ inline bool widenInLanesLoop(BoundingBox& box, const double* __restrict x,
         keepHigher(yMax, ys), keepLower(yMin, ys);
         keepHigher(zMax, hs), keepLower(zMin, hs);
     }
-    double extremes[6] = {xMax[0], xMin[0], yMax[0], yMin[0], zMax[0], zMin[0]};
-    double& xHigh = extremes[0];
-    double& xLow = extremes[1];
-    double& yHigh = extremes[2];
-    double& yLow = extremes[3];
-    double& zHigh = extremes[4];
-    double& zLow = extremes[5];
+    box.xMax = xMax[0], box.xMin = xMin[0], box.yMax = yMax[0], box.yMin = yMin[0];
+    box.zMax = zMax[0], box.zMin = zMin[0];
     for (size_t j = 1; j < kLanes; ++j) {
-        xHigh = xHigh > xMax[j] ? xHigh : xMax[j];
-        xLow = xLow >= xMin[j] ? xMin[j] : xLow;
-        yHigh = yHigh > yMax[j] ? yHigh : yMax[j];
-        yLow = yLow >= yMin[j] ? yMin[j] : yLow;
-        zHigh = zHigh > zMax[j] ? zHigh : zMax[j];
-        zLow = zLow >= zMin[j] ? zMin[j] : zLow;
+        box.xMax = box.xMax > xMax[j] ? box.xMax : xMax[j];
+        box.xMin = box.xMin >= xMin[j] ? xMin[j] : box.xMin;
+        box.yMax = box.yMax > yMax[j] ? box.yMax : yMax[j];
+        box.yMin = box.yMin >= yMin[j] ? yMin[j] : box.yMin;
+        box.zMax = box.zMax > zMax[j] ? box.zMax : zMax[j];
+        box.zMin = box.zMin >= zMin[j] ? zMin[j] : box.zMin;
     }
-    box.xMax = xHigh, box.xMin = xLow, box.yMax = yHigh, box.yMin = yLow;
-    box.zMax = zHigh, box.zMin = zLow;
     widenPlain(box, x, y, h, k, n);
     return true;
 }

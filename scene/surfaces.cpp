@@ -94,17 +94,14 @@ inline void countGroups(const double* xs, double y, double* counts) {
     }
 }
 
-inline void countsFourAtATimeLoop(const double* xs, size_t count, double y, double* counts) {
+inline void countsLoop(const double* xs, size_t count, double y, double* counts) {
     size_t i = 0;
     for (; i + 2 * kLanes <= count; i += 2 * kLanes) countGroups<2>(xs + i, y, counts + i);
     for (; i + kLanes <= count; i += kLanes) countGroups<1>(xs + i, y, counts + i);
     for (; i < count; ++i) counts[i] = mandelbrotCount(xs[i], y);
 }
-void countsFourAtATime(const double* xs, size_t count, double y, double* counts) {
-    return runWidest([&] { return countsFourAtATimeLoop(xs, count, y, counts); });
-}
 }  // namespace
 
 void mandelbrotCounts(const double* xs, size_t count, double y, double* counts) {
-    countsFourAtATime(xs, count, y, counts);
+    runWidest([&] { countsLoop(xs, count, y, counts); });
 }
