@@ -184,6 +184,9 @@ void removeTemporaries() {
 }
 
 CleanupSignalsHeld::CleanupSignalsHeld() {
+    // A hold keeps signals for the handlers: before they are installed, a signal that reaches a
+    // thread not holding it would end the process at once, leaving what the hold creates.
+    ensureHandlers();
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : endingSignals()) {
