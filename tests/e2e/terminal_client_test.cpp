@@ -245,10 +245,16 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
     if (client.weston) {
         const std::string runtime = dir.file("runtime");
         mkdir(runtime.c_str(), 0700);
+        // The terminal repeats a key that weston says is held longer than its repeat delay
+        // (400 ms unless set): on a loaded machine the typed key's release can come that late,
+        // and a repeated "b" would end the program as soon as the picture is drawn.
+        const std::string config = dir.file("weston.ini");
+        makeFile(config, "[keyboard]\nrepeat-rate=0\n", 0600);
         weston = std::make_unique<Background>(
             std::vector<std::string>{"weston", "--backend=x11-backend.so", "--use-pixman",
                                      "--width=900", "--height=700", "--shell=kiosk-shell.so",
-                                     "--socket=surfaces-test", "--idle-time=0"},
+                                     "--socket=surfaces-test", "--idle-time=0",
+                                     "--config=" + config},
             std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime});
         if (!waitForFile(runtime + "/surfaces-test", 20000)) {
             GTEST_SKIP() << "weston did not start on the X server";
@@ -267,7 +273,17 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
             .out;
     ASSERT_NE(window, "") << "no window of class " << windowClass;
     const std::string id = window.substr(0, window.find('\n'));
-    runCommand({"xdotool", "windowfocus", "--sync", id});
+    // In weston the terminal may be given the keyboard late or not at all on a loaded machine
+    // (its cursor stays hollow and every key goes nowhere); a click on it makes weston's shell
+    // give it the keyboard. A click is no key to the program. Weston draws the pointer into its
+    // output, so the click is at the far corner, away from where the picture will be.
+    const auto focus = [&] {
+        runCommand({"xdotool", "windowfocus", "--sync", id});
+        if (client.weston) {
+            runCommand({"xdotool", "mousemove", "--window", id, "880", "680", "click", "1"});
+        }
+    };
+    focus();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu's wait
     runCommand({"xdotool", "type", "--delay", "100", "b"});
     long long typedAt = nowMs();
@@ -298,6 +314,7 @@ TEST_P(TerminalClient, ShowsSceneBExactlyAndGivesTheTerminalBack) {
         // picture, the key is typed again. (A menu shot taken before typing would not do: the
         // terminal may still be drawing it then, and that half-drawn screen never comes back.)
         if (typedAgain < 3 && nowMs() - typedAt > 3000 && nowMs() - changedAt > 3000) {
+            focus();
             runCommand({"xdotool", "type", "--delay", "100", "b"});
             typedAt = nowMs();
             ++typedAgain;

@@ -32,7 +32,9 @@ XvfbServer::XvfbServer(const char* screen) {
         dup2(devNull, STDERR_FILENO);
         dup2(readyFd, 3);
         close_range(4, ~0u, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
+        // Without autorepeat: a typed key whose release comes late on a loaded machine would
+        // otherwise arrive as several.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-r",
                static_cast<char*>(nullptr));
         _exit(127);
     }
