@@ -42,3 +42,18 @@ function(surfaces_package prefix)
   target_link_options(Package::${prefix} INTERFACE ${${prefix}_STATIC_LDFLAGS_OTHER})
   target_link_libraries(Package::${prefix} INTERFACE ${archives} ${runtime})
 endfunction()
+
+# Sets <prefix>_SONAME to the soname of the shared library that pkg-config names for the module,
+# and <prefix>_INCLUDE_DIRS and <prefix>_CFLAGS_OTHER, for a library loaded at run time by name
+# rather than linked.
+function(surfaces_loaded_package prefix module)
+  pkg_check_modules(${prefix} REQUIRED ${module})
+  list(GET ${prefix}_LINK_LIBRARIES 0 file)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE dumped)
+  if(NOT dumped EQUAL 0 OR NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "${module}: no soname in ${file}")
+  endif()
+  set(${prefix}_SONAME ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(${prefix}_INCLUDE_DIRS ${${prefix}_INCLUDE_DIRS} PARENT_SCOPE)
+  set(${prefix}_CFLAGS_OTHER ${${prefix}_CFLAGS_OTHER} PARENT_SCOPE)
+endfunction()

@@ -4,8 +4,103 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <dlfcn.h>
+
+#include <type_traits>
+
+namespace {
+// The calls of cairo this picture makes.
+struct Cairo {
+    decltype(&cairo_pdf_surface_create_for_stream) pdfSurfaceCreateForStream;
+    decltype(&cairo_create) create;
+    decltype(&cairo_destroy) destroy;
+    decltype(&cairo_surface_destroy) surfaceDestroy;
+    decltype(&cairo_surface_finish) surfaceFinish;
+    decltype(&cairo_surface_status) surfaceStatus;
+    decltype(&cairo_status_to_string) statusToString;
+    decltype(&cairo_paint) paint;
+    decltype(&cairo_set_line_width) setLineWidth;
+    decltype(&cairo_set_line_cap) setLineCap;
+    decltype(&cairo_set_line_join) setLineJoin;
+    decltype(&cairo_set_antialias) setAntialias;
+    decltype(&cairo_set_source_rgb) setSourceRgb;
+    decltype(&cairo_fill_preserve) fillPreserve;
+    decltype(&cairo_stroke) stroke;
+    decltype(&cairo_move_to) moveTo;
+    decltype(&cairo_line_to) lineTo;
+    decltype(&cairo_close_path) closePath;
+    decltype(&cairo_new_path) newPath;
+    decltype(&cairo_select_font_face) selectFontFace;
+    decltype(&cairo_set_font_size) setFontSize;
+    decltype(&cairo_show_text) showText;
+    decltype(&cairo_show_page) showPage;
+    decltype(&cairo_debug_reset_static_data) debugResetStaticData;
+};
+
+// cairo is loaded when the first PDF is begun, by the soname of the library that pkg-config
+// names, and never unloaded: a run without a PDF neither maps it nor runs the start-up code of
+// its pixel library (which asks the processor what it can do, a tenth of a millisecond or more
+// on a virtual machine). Null with the loader's reason when it cannot be loaded.
+const Cairo* loadCairo(std::string& reason) {
+    static std::string failure;
+    static const Cairo* const loaded = []() -> const Cairo* {
+        void* library = dlopen(SURFACES_CAIRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = dlerror();
+            failure = why != nullptr ? why : SURFACES_CAIRO_LIBRARY ": cannot be loaded";
+            return nullptr;
+        }
+        auto* calls = new Cairo;
+        bool found = true;
+        const auto find = [&](auto& call, const char* name) {
+            void* address = dlsym(library, name);
+            found = found && address != nullptr;
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
+        };
+        find(calls->pdfSurfaceCreateForStream, "cairo_pdf_surface_create_for_stream");
+        find(calls->create, "cairo_create");
+        find(calls->destroy, "cairo_destroy");
+        find(calls->surfaceDestroy, "cairo_surface_destroy");
+        find(calls->surfaceFinish, "cairo_surface_finish");
+        find(calls->surfaceStatus, "cairo_surface_status");
+        find(calls->statusToString, "cairo_status_to_string");
+        find(calls->paint, "cairo_paint");
+        find(calls->setLineWidth, "cairo_set_line_width");
+        find(calls->setLineCap, "cairo_set_line_cap");
+        find(calls->setLineJoin, "cairo_set_line_join");
+        find(calls->setAntialias, "cairo_set_antialias");
+        find(calls->setSourceRgb, "cairo_set_source_rgb");
+        find(calls->fillPreserve, "cairo_fill_preserve");
+        find(calls->stroke, "cairo_stroke");
+        find(calls->moveTo, "cairo_move_to");
+        find(calls->lineTo, "cairo_line_to");
+        find(calls->closePath, "cairo_close_path");
+        find(calls->newPath, "cairo_new_path");
+        find(calls->selectFontFace, "cairo_select_font_face");
+        find(calls->setFontSize, "cairo_set_font_size");
+        find(calls->showText, "cairo_show_text");
+        find(calls->showPage, "cairo_show_page");
+        find(calls->debugResetStaticData, "cairo_debug_reset_static_data");
+        if (!found) {
+            failure = SURFACES_CAIRO_LIBRARY ": not the cairo library with PDF output";
+            delete calls;
+            return nullptr;
+        }
+        return calls;
+    }();
+    if (loaded == nullptr) reason = failure;
+    return loaded;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
 
 struct PdfPicture::State {
+    const Cairo* cairo = nullptr;  // null when cairo could not be loaded: nothing is drawn
+    std::string failure;           // why not
     std::string bytes;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -13,40 +108,40 @@ struct PdfPicture::State {
     int count = 1;
     int pathColor = -1;    // the colour of the path being built, -1 for none
     bool filling = false;  // the path is polygons to fill rather than lines to stroke
-    bool finished = false;
 };
-
-namespace {
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
 
 PdfPicture::PdfPicture(int width, int height, const PaletteColor* colors, int count)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.colors = colors;
     s.count = count > 0 ? count : 1;
-    s.surface = cairo_pdf_surface_create_for_stream(appendBytes, &s.bytes, width, height);
-    s.cr = cairo_create(s.surface);
+    s.cairo = loadCairo(s.failure);
+    const Cairo* c = s.cairo;
+    if (c == nullptr) return;
+    s.surface = c->pdfSurfaceCreateForStream(appendBytes, &s.bytes, width, height);
+    s.cr = c->create(s.surface);
     setColor(0);
-    cairo_paint(s.cr);
-    cairo_set_line_width(s.cr, 1.0);
-    cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_SQUARE);
-    cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_BEVEL);
-    cairo_set_antialias(s.cr, CAIRO_ANTIALIAS_NONE);
+    c->paint(s.cr);
+    c->setLineWidth(s.cr, 1.0);
+    c->setLineCap(s.cr, CAIRO_LINE_CAP_SQUARE);
+    c->setLineJoin(s.cr, CAIRO_LINE_JOIN_BEVEL);
+    c->setAntialias(s.cr, CAIRO_ANTIALIAS_NONE);
 }
 
 PdfPicture::~PdfPicture() {
-    if (state_->cr != nullptr) cairo_destroy(state_->cr);
-    if (state_->surface != nullptr) cairo_surface_destroy(state_->surface);
+    const Cairo* c = state_->cairo;
+    if (state_->cr != nullptr) c->destroy(state_->cr);
+    if (state_->surface != nullptr) c->surfaceDestroy(state_->surface);
+}
+
+const std::string& PdfPicture::failure() const {
+    return state_->failure;
 }
 
 void PdfPicture::setColor(int color) {
     const State& s = *state_;
     const PaletteColor& c = s.colors[((color % s.count) + s.count) % s.count];
-    cairo_set_source_rgb(s.cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+    s.cairo->setSourceRgb(s.cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
 }
 
 void PdfPicture::endPath() {
@@ -56,10 +151,10 @@ void PdfPicture::endPath() {
         // paths meet both cover the edge's pixels in part and the background shows through as
         // a hairline; the one-pixel stroke in the cell's colour reaches half a pixel over the
         // edge and closes it. Back to front, the nearer cell still lies over the farther.
-        cairo_fill_preserve(s.cr);
-        cairo_stroke(s.cr);
+        s.cairo->fillPreserve(s.cr);
+        s.cairo->stroke(s.cr);
     } else if (s.pathColor >= 0) {
-        cairo_stroke(s.cr);
+        s.cairo->stroke(s.cr);
     }
     s.pathColor = -1;
     s.filling = false;
@@ -67,6 +162,7 @@ void PdfPicture::endPath() {
 
 void PdfPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     State& s = *state_;
+    if (s.cr == nullptr) return;
     if (color != s.pathColor || s.filling) {
         endPath();
         setColor(color);
@@ -74,51 +170,58 @@ void PdfPicture::addLine(int color, int16_t x1, int16_t y1, int16_t x2, int16_t 
     }
     // A single point is a stroke of a hundredth of a pixel, whose caps cover its pixel.
     const double end = x1 == x2 && y1 == y2 ? x2 + 0.51 : x2 + 0.5;
-    cairo_move_to(s.cr, x1 + 0.5, y1 + 0.5);
-    cairo_line_to(s.cr, end, y2 + 0.5);
+    s.cairo->moveTo(s.cr, x1 + 0.5, y1 + 0.5);
+    s.cairo->lineTo(s.cr, end, y2 + 0.5);
 }
 
 void PdfPicture::addPolygon(int color, const double* xy, int corners) {
-    if (corners < 3) return;
     State& s = *state_;
+    if (corners < 3 || s.cr == nullptr) return;
     if (color != s.pathColor || !s.filling) {
         endPath();
         setColor(color);
         s.pathColor = color;
         s.filling = true;
     }
-    cairo_move_to(s.cr, xy[0], xy[1]);
-    for (int i = 1; i < corners; ++i) cairo_line_to(s.cr, xy[2 * i], xy[2 * i + 1]);
-    cairo_close_path(s.cr);
+    s.cairo->moveTo(s.cr, xy[0], xy[1]);
+    for (int i = 1; i < corners; ++i) s.cairo->lineTo(s.cr, xy[2 * i], xy[2 * i + 1]);
+    s.cairo->closePath(s.cr);
 }
 
 void PdfPicture::addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
                          const std::string& family) {
-    endPath();
     cairo_t* cr = state_->cr;
+    if (cr == nullptr) return;
+    endPath();
+    const Cairo* c = state_->cairo;
     setColor(color);
-    cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, pixelSize);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, utf8.c_str());
-    cairo_new_path(cr);
+    c->selectFontFace(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    c->setFontSize(cr, pixelSize);
+    c->moveTo(cr, x, baseline);
+    c->showText(cr, utf8.c_str());
+    c->newPath(cr);
 }
 
 bool PdfPicture::finish(std::string& bytes, std::string& error) {
     State& s = *state_;
+    if (s.cr == nullptr) {
+        error = s.failure;
+        return false;
+    }
+    const Cairo* c = s.cairo;
     endPath();
-    cairo_show_page(s.cr);
-    cairo_destroy(s.cr);
+    c->showPage(s.cr);
+    c->destroy(s.cr);
     s.cr = nullptr;
-    cairo_surface_finish(s.surface);
-    const cairo_status_t status = cairo_surface_status(s.surface);
-    cairo_surface_destroy(s.surface);
+    c->surfaceFinish(s.surface);
+    const cairo_status_t status = c->surfaceStatus(s.surface);
+    c->surfaceDestroy(s.surface);
     s.surface = nullptr;
     // cairo keeps the fonts it looked up through fontconfig for the process's life; nothing else
     // here uses cairo, so they are let go with the page.
-    cairo_debug_reset_static_data();
+    c->debugResetStaticData();
     if (status != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(status);
+        error = c->statusToString(status);
         return false;
     }
     bytes = std::move(s.bytes);

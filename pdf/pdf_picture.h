@@ -26,7 +26,10 @@ public:
     void addPolygon(int color, const double* xy, int corners) override;
     void addText(const std::string& utf8, int x, int baseline, int pixelSize, int color,
                  const std::string& family);
-    // The document's bytes; false with `error` when cairo reports a failure.
+    // Why nothing can be drawn (cairo could not be loaded); empty when the picture is drawn.
+    const std::string& failure() const;
+    // The document's bytes; false with `error` when cairo could not be loaded or reports a
+    // failure.
     bool finish(std::string& bytes, std::string& error);
 
     struct State;

@@ -213,6 +213,7 @@ int render(RenderOptions options) {
     std::unique_ptr<PdfPicture> pdf;
     if (options.writePdf) {
         pdf = std::make_unique<PdfPicture>(options.width, options.height, colors, colorCount);
+        if (!pdf->failure().empty()) return fail("--pdf: " + pdf->failure());
     }
 
     CountingSink counting(progress);

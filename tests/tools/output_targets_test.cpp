@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -329,6 +330,36 @@ TEST(OutputTargets, MessagesQuoteNamesAndSettingsOnOneLine) {
         std::string::npos)
         << end.err;
     EXPECT_EQ(end.err.find('\033'), std::string::npos);
+}
+
+// The PDF library is loaded only for a PDF: where it cannot be loaded (here a file of its name
+// that is no library comes first on the loader's path), a PNG is still drawn, and a run that
+// asks for a PDF too is refused before it draws, with the loader's reason, leaving every file
+// as it was.
+TEST(OutputTargets, APdfWithoutItsLibraryIsRefusedAndOtherOutputsNeedIt) {
+    ScratchFolder folder;
+    makeFile(folder.file("libcairo.so.2"), "not a library", 0644);
+    makeFile(folder.file("old.pdf"), "OLD", 0644);
+    const std::pair<std::string, std::string> path{"LD_LIBRARY_PATH", folder.path()};
+
+    ProgramLaunch png;
+    png.args = {SURFACES_RENDER, "a", "--png", folder.file("a.png")};
+    png.environment = {path};
+    const ProgramEnd drawn = runProgram(png);
+    EXPECT_TRUE(WIFEXITED(drawn.status) && WEXITSTATUS(drawn.status) == 0) << drawn.err;
+    EXPECT_EQ(readFile(folder.file("a.png")).substr(1, 3), "PNG");
+
+    ProgramLaunch pdf;
+    pdf.args = {SURFACES_RENDER,      "a",     "--png",
+                folder.file("b.png"), "--pdf", folder.file("old.pdf")};
+    pdf.environment = {path};
+    const ProgramEnd refused = runProgram(pdf);
+    EXPECT_TRUE(WIFEXITED(refused.status) && WEXITSTATUS(refused.status) == 2);
+    EXPECT_EQ(refused.err.rfind("surfaces-render: --pdf: ", 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("libcairo.so.2"), std::string::npos) << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ(readFile(folder.file("old.pdf")), "OLD");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.png", "libcairo.so.2", "old.pdf"}));
 }
 
 }  // namespace
