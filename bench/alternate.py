@@ -78,7 +78,9 @@ def main():
     for slow, fast, goal in args.ratio:
         ratio = statistics.median(walls[slow]) / statistics.median(walls[fast])
         verdict = "met" if ratio >= float(goal) else "MISSED"
-        print(f"  {slow} / {fast}: {ratio:.1f}x (goal {goal}x: {verdict})")
+        # Two decimals below 10x, so that a ratio of 0.99 does not read as a met 1.0.
+        shown = f"{ratio:.2f}" if ratio < 10 else f"{ratio:.1f}"
+        print(f"  {slow} / {fast}: {shown}x (goal {goal}x: {verdict})")
     for a, b, most in args.cpu_ratio:
         ratio = statistics.median(cpus[a]) / statistics.median(cpus[b])
         verdict = "met" if ratio <= float(most) else "MISSED"
