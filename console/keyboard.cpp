@@ -131,6 +131,12 @@ void giveBackTypedBytes(std::string_view bytes) {
     undecoded.append(bytes);
 }
 
+std::string takeGivenBackBytes() {
+    std::string taken;
+    taken.swap(undecoded);
+    return taken;
+}
+
 void dropLateReplies() {
     lateReplies = true;
 }

@@ -1,6 +1,7 @@
 // Key codes from descriptor 0 and from the attached listener, whichever comes first.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace console {
@@ -19,6 +20,10 @@ int readKey(ConsoleListener* listener);
 // Bytes that someone else read from the terminal (terminal_query.h), given back to be decoded
 // as typed keys after every byte taken in before them.
 void giveBackTypedBytes(std::string_view bytes);
+
+// The bytes given back that the keyboard has not decoded, taken out of it, for a reader of
+// descriptor 0 that decodes keys itself (the viewer's).
+std::string takeGivenBackBytes();
 
 // A query's replies may still arrive: from now until its device attributes reply (the last one)
 // has come, replies among the typed bytes are dropped rather than taken as keys.

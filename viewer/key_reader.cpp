@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "console/key_decoder.h"
+#include "console/terminal_query.h"
 
 namespace {
 // How long the rest of an escape sequence may take to follow its first bytes.
@@ -37,7 +38,19 @@ bool KeyReader::fill(int timeoutMs) {
 void KeyReader::readKeys(int timeoutMs, std::vector<CanvasEvent>& events) {
     fill(timeoutMs);
     while (!pending_.empty()) {
-        auto decoded = console::decodeKeyPress(pending_, ended_);
+        // A slow terminal's answer that came after its question was given up starts with Esc,
+        // which would quit; its rest may still be on the way.
+        console::ReplyMatch reply = console::matchReply(pending_);
+        bool complete = ended_;
+        while (reply.partial && !complete) {
+            complete = !fill(kSequenceWaitMs);
+            reply = console::matchReply(pending_);
+        }
+        if (reply.length > 0) {
+            pending_.erase(0, reply.length);
+            continue;
+        }
+        auto decoded = console::decodeKeyPress(pending_, complete);
         if (decoded.consumed == 0) {
             fill(kSequenceWaitMs);
             decoded = console::decodeKeyPress(pending_, true);

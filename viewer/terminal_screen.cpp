@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "console/keyboard.h"
 #include "console/terminal_mode.h"
 #include "terminal/canvas_terminal.h"
 #include "viewer/frame.h"
@@ -14,7 +15,8 @@ namespace {
 class TerminalScreen final : public ViewerScreen {
 public:
     explicit TerminalScreen(std::unique_ptr<CanvasTerminal> terminal)
-        : terminal_(std::move(terminal)), keys_(STDIN_FILENO, terminal_->resizeFd()) {}
+        : terminal_(std::move(terminal)),
+          keys_(STDIN_FILENO, terminal_->resizeFd(), console::takeGivenBackBytes()) {}
 
     int width() const override { return terminal_->width(); }
     int height() const override { return terminal_->height(); }
