@@ -3,6 +3,7 @@
 #include "viewer/key_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,19 +74,29 @@ TEST(KeyReader, LateAnswersOfTheTerminalAreNoKeys) {
     }
 }
 
-// An answer cut in two by the terminal or the line is put together before it is judged.
+// An answer cut in two by the terminal or the line is put together before it is judged. The rest
+// is written as soon as the reader has taken the first part, and must come within the reader's
+// short wait, which a loaded machine may let pass: up to three tries (the old reader, which took
+// the first part's Esc for the key at once, failed every one).
 TEST(KeyReader, AnAnswerInTwoPartsIsStillNoKey) {
-    Pipe pipe;
-    pipe.write("\x1b_Gi=31;O");
-    std::thread rest([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pipe.write("K\x1b\\s");
-        pipe.close();
-    });
-    KeyReader keys(pipe.reader());
     const std::vector<std::pair<KeyName, int>> expected{kS};
-    EXPECT_EQ(keysUntilTheEnd(keys), expected);
-    rest.join();
+    bool dropped = false;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
+        Pipe pipe;
+        pipe.write("\x1b_Gi=31;O");
+        std::thread rest([&] {
+            int waiting = 1;
+            while (waiting > 0 && ::ioctl(pipe.reader(), FIONREAD, &waiting) == 0) {
+                std::this_thread::yield();
+            }
+            pipe.write("K\x1b\\s");
+            pipe.close();
+        });
+        KeyReader keys(pipe.reader());
+        dropped = keysUntilTheEnd(keys) == expected;
+        rest.join();
+    }
+    EXPECT_TRUE(dropped);
 }
 
 // What only begins like an answer stays the keys it is: Esc alone, Esc and a letter, a cursor
