@@ -4,9 +4,8 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <dlfcn.h>
 
-#include <type_traits>
+#include "loader/library_calls.h"
 
 namespace {
 // The calls of cairo this picture makes.
@@ -44,44 +43,37 @@ struct Cairo {
 const Cairo* loadCairo(std::string& reason) {
     static std::string failure;
     static const Cairo* const loaded = []() -> const Cairo* {
-        void* library = dlopen(SURFACES_CAIRO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* why = dlerror();
-            failure = why != nullptr ? why : SURFACES_CAIRO_LIBRARY ": cannot be loaded";
+        LibraryCalls library(SURFACES_CAIRO_LIBRARY);
+        if (!library.opened()) {
+            failure = library.failure();
             return nullptr;
         }
         auto* calls = new Cairo;
-        bool found = true;
-        const auto find = [&](auto& call, const char* name) {
-            void* address = dlsym(library, name);
-            found = found && address != nullptr;
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
-        };
-        find(calls->pdfSurfaceCreateForStream, "cairo_pdf_surface_create_for_stream");
-        find(calls->create, "cairo_create");
-        find(calls->destroy, "cairo_destroy");
-        find(calls->surfaceDestroy, "cairo_surface_destroy");
-        find(calls->surfaceFinish, "cairo_surface_finish");
-        find(calls->surfaceStatus, "cairo_surface_status");
-        find(calls->statusToString, "cairo_status_to_string");
-        find(calls->paint, "cairo_paint");
-        find(calls->setLineWidth, "cairo_set_line_width");
-        find(calls->setLineCap, "cairo_set_line_cap");
-        find(calls->setLineJoin, "cairo_set_line_join");
-        find(calls->setAntialias, "cairo_set_antialias");
-        find(calls->setSourceRgb, "cairo_set_source_rgb");
-        find(calls->fillPreserve, "cairo_fill_preserve");
-        find(calls->stroke, "cairo_stroke");
-        find(calls->moveTo, "cairo_move_to");
-        find(calls->lineTo, "cairo_line_to");
-        find(calls->closePath, "cairo_close_path");
-        find(calls->newPath, "cairo_new_path");
-        find(calls->selectFontFace, "cairo_select_font_face");
-        find(calls->setFontSize, "cairo_set_font_size");
-        find(calls->showText, "cairo_show_text");
-        find(calls->showPage, "cairo_show_page");
-        find(calls->debugResetStaticData, "cairo_debug_reset_static_data");
-        if (!found) {
+        library.find(calls->pdfSurfaceCreateForStream, "cairo_pdf_surface_create_for_stream");
+        library.find(calls->create, "cairo_create");
+        library.find(calls->destroy, "cairo_destroy");
+        library.find(calls->surfaceDestroy, "cairo_surface_destroy");
+        library.find(calls->surfaceFinish, "cairo_surface_finish");
+        library.find(calls->surfaceStatus, "cairo_surface_status");
+        library.find(calls->statusToString, "cairo_status_to_string");
+        library.find(calls->paint, "cairo_paint");
+        library.find(calls->setLineWidth, "cairo_set_line_width");
+        library.find(calls->setLineCap, "cairo_set_line_cap");
+        library.find(calls->setLineJoin, "cairo_set_line_join");
+        library.find(calls->setAntialias, "cairo_set_antialias");
+        library.find(calls->setSourceRgb, "cairo_set_source_rgb");
+        library.find(calls->fillPreserve, "cairo_fill_preserve");
+        library.find(calls->stroke, "cairo_stroke");
+        library.find(calls->moveTo, "cairo_move_to");
+        library.find(calls->lineTo, "cairo_line_to");
+        library.find(calls->closePath, "cairo_close_path");
+        library.find(calls->newPath, "cairo_new_path");
+        library.find(calls->selectFontFace, "cairo_select_font_face");
+        library.find(calls->setFontSize, "cairo_set_font_size");
+        library.find(calls->showText, "cairo_show_text");
+        library.find(calls->showPage, "cairo_show_page");
+        library.find(calls->debugResetStaticData, "cairo_debug_reset_static_data");
+        if (!library.complete()) {
             failure = SURFACES_CAIRO_LIBRARY ": not the cairo library with PDF output";
             delete calls;
             return nullptr;

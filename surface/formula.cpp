@@ -7,7 +7,6 @@
 // again on every call, and its OpenMP threads fight the engine's own.
 #include "surface/formula.h"
 
-#include <dlfcn.h>
 #include <muParserDLL.h>
 #include <muParserDef.h>
 
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/library_calls.h"
 #include "scene/surfaces.h"
 #include "text/unknown_name.h"
 
@@ -65,35 +65,28 @@ struct Muparser {
 const Muparser* loadMuparser(std::string& reason) {
     static std::string failure;
     static const Muparser* const loaded = [&]() -> const Muparser* {
-        void* library = dlopen(SURFACES_MUPARSER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* why = dlerror();
-            failure = why != nullptr ? why : SURFACES_MUPARSER_LIBRARY ": cannot be loaded";
+        LibraryCalls library(SURFACES_MUPARSER_LIBRARY);
+        if (!library.opened()) {
+            failure = library.failure();
             return nullptr;
         }
         auto* calls = new Muparser;
-        bool found = true;
-        const auto find = [&](auto& call, const char* name) {
-            void* address = dlsym(library, name);
-            found = found && address != nullptr;
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(address);
-        };
-        find(calls->create, "mupCreate");
-        find(calls->release, "mupRelease");
-        find(calls->setExpr, "mupSetExpr");
-        find(calls->eval, "mupEval");
-        find(calls->evalMulti, "mupEvalMulti");
-        find(calls->defineConst, "mupDefineConst");
-        find(calls->defineFun1, "mupDefineFun1");
-        find(calls->defineFun2, "mupDefineFun2");
-        find(calls->defineVar, "mupDefineVar");
-        find(calls->failed, "mupError");
-        find(calls->errorCode, "mupGetErrorCode");
-        find(calls->errorPos, "mupGetErrorPos");
-        find(calls->errorToken, "mupGetErrorToken");
-        find(calls->constantCount, "mupGetConstNum");
-        find(calls->constant, "mupGetConst");
-        if (!found) {
+        library.find(calls->create, "mupCreate");
+        library.find(calls->release, "mupRelease");
+        library.find(calls->setExpr, "mupSetExpr");
+        library.find(calls->eval, "mupEval");
+        library.find(calls->evalMulti, "mupEvalMulti");
+        library.find(calls->defineConst, "mupDefineConst");
+        library.find(calls->defineFun1, "mupDefineFun1");
+        library.find(calls->defineFun2, "mupDefineFun2");
+        library.find(calls->defineVar, "mupDefineVar");
+        library.find(calls->failed, "mupError");
+        library.find(calls->errorCode, "mupGetErrorCode");
+        library.find(calls->errorPos, "mupGetErrorPos");
+        library.find(calls->errorToken, "mupGetErrorToken");
+        library.find(calls->constantCount, "mupGetConstNum");
+        library.find(calls->constant, "mupGetConst");
+        if (!library.complete()) {
             failure = SURFACES_MUPARSER_LIBRARY ": not the C interface of muparser";
             delete calls;
             return nullptr;
